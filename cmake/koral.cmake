@@ -1,0 +1,48 @@
+# Helpers shared by the module, test, benchmark and fuzz folders.
+
+# Adds every subfolder of the current folder that holds a CMakeLists.txt, so that a new
+# module needs no edit outside its own folder.
+function(koral_add_subfolders)
+  file(GLOB entries LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT entries)
+  foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${entry} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${entry}/CMakeLists.txt)
+      add_subdirectory(${entry})
+    endif()
+  endforeach()
+endfunction()
+
+# koral_test(<name> SOURCES ... LIBS ... [TIMEOUT seconds] [SERIAL])
+# One GoogleTest executable; every test case becomes one CTest test.
+function(koral_test name)
+  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} koral_test_support GTest::gmock GTest::gtest_main)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(props TIMEOUT ${T_TIMEOUT})
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+# koral_bench(<name> SOURCES ... LIBS ...)
+function(koral_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# koral_fuzz(<name> SOURCES ... LIBS ... CORPUS <folder>)
+# The CI run executes every target named fuzz_* for a fixed time, starting from its corpus folder.
+function(koral_fuzz name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(F_CORPUS)
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz-corpora/${name}.path ${F_CORPUS})
+  endif()
+endfunction()

@@ -1,0 +1,81 @@
+// WAV files: byte access to the files the player reads and the recorder writes.
+//
+// The standard file underneath is unbuffered; the reader and the writer keep their own buffers,
+// so that every large transfer reaches the system in one call and a seek discards exactly what
+// it must. Failures carry the system's error text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/result.hpp"
+
+namespace koral {
+
+class RawFile {
+ public:
+  static Result<RawFile> open_read(const std::filesystem::path& path);
+  // Creates the file, or truncates an existing one.
+  static Result<RawFile> create(const std::filesystem::path& path);
+
+  // Reads until `out` is full or the file ends; gives the number of bytes read.
+  Result<std::size_t> read_upto(std::span<std::uint8_t> out);
+  // Like read_upto, but a file that ends first is a failure too.
+  Status read_exact(std::span<std::uint8_t> out);
+  Status write(std::span<const std::uint8_t> bytes);
+  Status seek(std::uint64_t offset);
+  Result<std::uint64_t> tell();
+  // Moves to the end and gives the file's length.
+  Result<std::uint64_t> seek_end();
+  void close();
+
+ private:
+  explicit RawFile(std::unique_ptr<std::filebuf> buf) : buf_(std::move(buf)) {}
+  Result<std::uint64_t> seek_to(std::streamoff offset, std::ios_base::seekdir dir);
+
+  std::unique_ptr<std::filebuf> buf_;
+};
+
+class BufferedFileReader {
+ public:
+  BufferedFileReader(RawFile file, std::size_t capacity);
+
+  // Makes at least n bytes (n <= capacity) readable in available(); false when the file ends
+  // first or cannot be read.
+  bool fill(std::size_t n);
+  std::span<const std::uint8_t> available() const { return {buf_.data() + begin_, end_ - begin_}; }
+  void consume(std::size_t n) { begin_ += n; }
+  // On success the buffered bytes are gone; on failure nothing changes.
+  Status seek(std::uint64_t offset);
+
+ private:
+  RawFile file_;
+  std::vector<std::uint8_t> buf_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+class BufferedFileWriter {
+ public:
+  BufferedFileWriter(RawFile file, std::size_t capacity);
+
+  // Bytes that do not fit beside the buffered ones first flush them; a transfer as large as the
+  // buffer goes to the file at once. After a failure the buffered bytes are dropped.
+  Status write(std::span<const std::uint8_t> bytes);
+  Status flush();
+  // For writes at other places than the end; flush first.
+  RawFile& file() { return file_; }
+  void close() { file_.close(); }
+
+ private:
+  RawFile file_;
+  std::vector<std::uint8_t> buf_;
+  std::size_t capacity_;
+};
+
+}  // namespace koral

@@ -1,0 +1,164 @@
+#include "wav/wav_writer.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "platform/saturate.hpp"
+#include "wav/utf8_text.hpp"
+
+namespace koral {
+namespace {
+
+void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
+}
+
+void put_text(std::vector<std::uint8_t>& out, std::string_view text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+std::uint32_t size_field(std::uint64_t size) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX));
+}
+
+std::vector<std::uint8_t> wav_header(std::uint32_t sample_rate, std::string_view list_body) {
+  std::vector<std::uint8_t> h;
+  h.reserve(52 + list_body.size());
+  put_text(h, "RIFF");
+  put_u32(h, 0);
+  put_text(h, "WAVEfmt ");
+  put_u32(h, 16);
+  put_u16(h, 1);  // integer PCM
+  put_u16(h, 2);
+  put_u32(h, sample_rate);
+  put_u32(h, static_cast<std::uint32_t>(std::uint64_t{sample_rate} * 6));
+  put_u16(h, 6);
+  put_u16(h, 24);
+  put_text(h, "LIST");
+  put_u32(h, size_field(list_body.size()));
+  put_text(h, list_body);
+  put_text(h, "data");
+  put_u32(h, 0);
+  return h;
+}
+
+Status write_u32_at(RawFile& file, std::uint64_t offset, std::uint32_t v) {
+  if (Status moved = file.seek(offset); !moved) return moved;
+  const std::array<std::uint8_t, 4> bytes{
+      static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF),
+      static_cast<std::uint8_t>((v >> 16) & 0xFF), static_cast<std::uint8_t>(v >> 24)};
+  return file.write(bytes);
+}
+
+// Flushes, then writes the RIFF size (file length - 8) and the data size.
+Status write_sizes(WavWriter& w) {
+  if (Status flushed = w.writer.flush(); !flushed) return Failure{flushed.error()};
+  RawFile& file = w.writer.file();
+  Result<std::uint64_t> length = file.seek_end();
+  if (!length) return Failure{length.error()};
+  const std::uint64_t riff_size = length.value() < 8 ? 0 : length.value() - 8;
+  if (Status st = write_u32_at(file, 4, size_field(riff_size)); !st) return st;
+  if (Status st = write_u32_at(file, w.data_size_offset, size_field(w.frames * 6)); !st) return st;
+  return Done{};
+}
+
+void rotate(std::optional<WavWriter>& recorder, const RecordingSpec& spec) {
+  const std::uint64_t limit = recorder->data_limit;
+  (void)finalize_wav(std::move(*recorder));
+  recorder.reset();
+  Result<WavWriter> next = create_wav(wav_continuation_path(spec.path, unix_seconds_now()),
+                                      spec.sample_rate, spec.info, limit);
+  if (next) recorder.emplace(std::move(next).value());
+}
+
+}  // namespace
+
+void encode_wav_frame(IqSample sample, std::uint8_t* out) {
+  const float parts[2] = {sample.real(), sample.imag()};
+  for (float x : parts) {
+    // std::clamp keeps NaN, which the saturating conversion turns into 0.
+    const auto v = saturate_trunc<std::int32_t>(std::clamp(x, -1.0f, 1.0f) * 8388607.0f);
+    const auto u = static_cast<std::uint32_t>(v);
+    out[0] = static_cast<std::uint8_t>(u & 0xFF);
+    out[1] = static_cast<std::uint8_t>((u >> 8) & 0xFF);
+    out[2] = static_cast<std::uint8_t>((u >> 16) & 0xFF);
+    out += 3;
+  }
+}
+
+Result<WavWriter> create_wav(const std::filesystem::path& path, std::uint32_t sample_rate,
+                             const std::vector<InfoEntry>& info, std::uint64_t data_limit) {
+  Result<RawFile> created = RawFile::create(path);
+  if (!created) return Failure{"Impossibile creare il file: " + created.error()};
+  const std::string list_body = info_list_body(info);
+  BufferedFileWriter writer(std::move(created).value(), WAV_WRITE_BUFFER);
+  // Flushed at once, so that a failure shows here and the file is a valid (empty) WAV file
+  // from the start.
+  Status written = writer.write(wav_header(sample_rate, list_body));
+  if (written) written = writer.flush();
+  if (!written) {
+    writer.close();
+    return Failure{written.error()};
+  }
+  return WavWriter{
+      .writer = std::move(writer),
+      .path = path,
+      .data_size_offset = 48 + list_body.size(),
+      .sample_rate = sample_rate,
+      .data_limit = data_limit,
+  };
+}
+
+void write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec& spec,
+                      std::span<const IqSample> block) {
+  if (!recorder) return;
+  WavWriter& w = *recorder;
+  w.scratch.resize(block.size() * 6);
+  std::uint8_t* out = w.scratch.data();
+  for (const IqSample& s : block) {
+    encode_wav_frame(s, out);
+    out += 6;
+  }
+  w.frames += block.size();
+  (void)w.writer.write(w.scratch);
+  if (w.frames * 6 > w.data_limit) {
+    rotate(recorder, spec);
+    return;
+  }
+  const std::uint64_t interval =
+      std::uint64_t{std::max<std::uint32_t>(w.sample_rate, 1)} * WAV_SIZES_INTERVAL_S;
+  if (w.frames - w.frames_at_sizes >= interval) {
+    // Errors are ignored like those of the samples; the next samples go to the end in any case.
+    w.frames_at_sizes = w.frames;
+    (void)write_sizes(w);
+    (void)w.writer.file().seek_end();
+  }
+}
+
+Status finalize_wav(WavWriter&& writer) {
+  WavWriter w = std::move(writer);
+  Status written = write_sizes(w);
+  w.writer.close();
+  return written;
+}
+
+std::filesystem::path wav_continuation_path(std::string_view first_path,
+                                            std::int64_t unix_seconds) {
+  std::filesystem::path stem = path_from_utf8(first_path);
+  stem.replace_extension();
+  return path_from_utf8(path_text(stem) + "_" + std::to_string(unix_seconds) + ".wav");
+}
+
+std::int64_t unix_seconds_now() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  return std::max<std::int64_t>(
+      0, std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
+}
+
+}  // namespace koral

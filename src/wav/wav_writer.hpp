@@ -1,0 +1,73 @@
+// WAV files: the recorder's side. Writes the I/Q stream as 24-bit stereo WAV (I left, Q right)
+// with LIST/INFO metadata, and continues in a new file when the data of one grow too large.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/iq_block.hpp"
+#include "platform/result.hpp"
+#include "wav/wav_file.hpp"
+#include "wav/wav_info.hpp"
+
+namespace koral {
+
+// Sample data beyond this many bytes continue in a new file, well below the 4 GiB that the
+// 32-bit RIFF sizes can describe.
+inline constexpr std::uint64_t WAV_DATA_LIMIT = 2000000000;
+
+// The header sizes are rewritten after this many seconds of samples, so that a recording cut
+// short by a crash still opens with nearly all of its data.
+inline constexpr std::uint32_t WAV_SIZES_INTERVAL_S = 5;
+
+inline constexpr std::size_t WAV_WRITE_BUFFER = 8192;
+
+struct WavWriter {
+  BufferedFileWriter writer;
+  std::filesystem::path path;
+  std::uint64_t data_size_offset = 0;  // of the "data" chunk's size field
+  std::uint64_t frames = 0;            // written to this file, failed writes included
+  std::uint32_t sample_rate = 0;
+  std::uint64_t data_limit = WAV_DATA_LIMIT;
+  std::uint64_t frames_at_sizes = 0;    // when the header sizes were last written
+  std::vector<std::uint8_t> scratch{};  // one block's bytes, kept to spare an allocation a block
+};
+
+// What a recording was started with; every continuation file is made from it.
+struct RecordingSpec {
+  std::string path;  // the first file's, as text
+  std::vector<InfoEntry> info;
+  std::uint32_t sample_rate = 0;
+};
+
+// Creates (or truncates) the file and writes the whole header with both sizes 0.
+Result<WavWriter> create_wav(const std::filesystem::path& path, std::uint32_t sample_rate,
+                             const std::vector<InfoEntry>& info,
+                             std::uint64_t data_limit = WAV_DATA_LIMIT);
+
+// Appends one block; write errors are ignored. When the data pass the writer's limit the file
+// is finalised and the recording goes on in a continuation file; when that cannot be created
+// the recording ends and `recorder` is left empty. Does nothing without a recorder.
+void write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec& spec,
+                      std::span<const IqSample> block);
+
+// Writes both sizes into the header and closes the file, also after a failure, which is given
+// back (the first one).
+Status finalize_wav(WavWriter&& writer);
+
+// The name of a continuation file: the first path without its last extension, "_", the Unix
+// time in seconds, ".wav".
+std::filesystem::path wav_continuation_path(std::string_view first_path, std::int64_t unix_seconds);
+
+// The current Unix time in whole seconds; 0 before 1970.
+std::int64_t unix_seconds_now();
+
+// The 6 bytes of one frame: each of I and Q as trunc(clamp(x, -1, 1) * 8388607), NaN as 0.
+void encode_wav_frame(IqSample sample, std::uint8_t* out);
+
+}  // namespace koral

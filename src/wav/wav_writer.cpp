@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 
 #include "platform/saturate.hpp"
+#include "platform/utc.hpp"
 #include "wav/utf8_text.hpp"
 
 namespace koral {
@@ -72,8 +72,8 @@ void rotate(std::optional<WavWriter>& recorder, const RecordingSpec& spec) {
   const std::uint64_t limit = recorder->data_limit;
   (void)finalize_wav(std::move(*recorder));
   recorder.reset();
-  Result<WavWriter> next = create_wav(wav_continuation_path(spec.path, unix_seconds_now()),
-                                      spec.sample_rate, spec.info, limit);
+  Result<WavWriter> next =
+      create_wav(wav_continuation_path(spec.path, unix_now()), spec.sample_rate, spec.info, limit);
   if (next) recorder.emplace(std::move(next).value());
 }
 
@@ -149,16 +149,10 @@ Status finalize_wav(WavWriter&& writer) {
 }
 
 std::filesystem::path wav_continuation_path(std::string_view first_path,
-                                            std::int64_t unix_seconds) {
+                                            std::uint64_t unix_seconds) {
   std::filesystem::path stem = path_from_utf8(first_path);
   stem.replace_extension();
   return path_from_utf8(path_text(stem) + "_" + std::to_string(unix_seconds) + ".wav");
-}
-
-std::int64_t unix_seconds_now() {
-  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  return std::max<std::int64_t>(
-      0, std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
 }
 
 }  // namespace koral

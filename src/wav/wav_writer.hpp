@@ -62,10 +62,8 @@ Status finalize_wav(WavWriter&& writer);
 
 // The name of a continuation file: the first path without its last extension, "_", the Unix
 // time in seconds, ".wav".
-std::filesystem::path wav_continuation_path(std::string_view first_path, std::int64_t unix_seconds);
-
-// The current Unix time in whole seconds; 0 before 1970.
-std::int64_t unix_seconds_now();
+std::filesystem::path wav_continuation_path(std::string_view first_path,
+                                            std::uint64_t unix_seconds);
 
 // The 6 bytes of one frame: each of I and Q as trunc(clamp(x, -1, 1) * 8388607), NaN as 0.
 void encode_wav_frame(IqSample sample, std::uint8_t* out);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/utc.hpp"
 #include "support/temp_dir.hpp"
 #include "wav/utf8_text.hpp"
 #include "wav/wav_reader.hpp"
@@ -207,12 +208,12 @@ TEST(WavWriter, RotatesIntoAContinuationFilePastTheLimit) {
   const RecordingSpec spec{first, RECORDING_INFO, 96000};
   // 600 bytes: the data pass the limit with the fourth block of 30 frames (720 bytes).
   std::optional<WavWriter> recorder = create_ok(first, 96000, RECORDING_INFO, 600);
-  const std::int64_t before = unix_seconds_now();
+  const std::uint64_t before = unix_now();
   for (int block = 0; block < 4; ++block) {
     ASSERT_EQ(recorder->path, first);
     write_wav_frames(recorder, spec, counting_block(block * 30, 30));
   }
-  const std::int64_t after = unix_seconds_now();
+  const std::uint64_t after = unix_now();
   ASSERT_TRUE(recorder);
   const std::string next = recorder->path.string();
   EXPECT_EQ(recorder->frames, 0u);
@@ -222,7 +223,7 @@ TEST(WavWriter, RotatesIntoAContinuationFilePastTheLimit) {
   const std::string stem = (dir / "20240305_070809Z_7030kHz_").string();
   ASSERT_EQ(next.substr(0, stem.size()), stem);
   ASSERT_EQ(next.substr(next.size() - 4), ".wav");
-  const std::int64_t stamp = std::stoll(next.substr(stem.size(), next.size() - 4 - stem.size()));
+  const std::uint64_t stamp = std::stoull(next.substr(stem.size(), next.size() - 4 - stem.size()));
   EXPECT_GE(stamp, before);
   EXPECT_LE(stamp, after);
 
@@ -272,7 +273,7 @@ TEST(WavWriter, FileThatCannotBeCreatedGivesTheMessage) {
 TEST(WavWriter, ContinuationNamesComeFromTheFirstPath) {
   struct Case {
     std::string first;
-    std::int64_t time;
+    std::uint64_t time;
     std::string expected;
   };
   const Case cases[] = {

@@ -1,0 +1,19 @@
+// Thin platform layer: paths to and from UTF-8, the encoding of every text the program keeps
+// and shows. On Windows the conversions can fail on text that is not valid Unicode; here they
+// give a value instead of throwing.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace koral {
+
+// The path as UTF-8; empty when it cannot be converted.
+std::string path_to_utf8(const std::filesystem::path& path);
+
+// The path named by a UTF-8 text; nothing when the text cannot be converted.
+std::optional<std::filesystem::path> path_from_utf8(std::string_view text);
+
+}  // namespace koral

@@ -81,12 +81,14 @@ uint8_t stream_byte(uint64_t position) {
 void stream(uint32_t buffer_bytes, driver::DataCallback callback, void* context) {
   std::vector<uint8_t> buffer(buffer_bytes);
   uint64_t position = 0;
-  while (!state.stop) {
+  // Once asked to stop, it still delivers the buffer it was filling, as a driver may while
+  // StopAsyncInput waits for it.
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     for (auto& b : buffer) b = stream_byte(position++);
     const int32_t answer = callback(buffer.data(), context);
     if (answer != 1) record("callback returned " + std::to_string(answer));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  } while (!state.stop);
 }
 
 }  // namespace

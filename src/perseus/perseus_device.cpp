@@ -181,7 +181,7 @@ Result<PerseusStart> open_perseus(std::string_view perseus_dll, uint32_t sample_
   if (const std::string_view given = trim(perseus_dll); !given.empty()) {
     // A relative path is made absolute here, so that the file checked below is the one loaded
     // and not one that the loader's search finds elsewhere.
-    auto given_path = path_from_utf8(given);
+    auto given_path = utf8_to_path(given);
     if (!given_path) return Failure{"File non trovato: " + std::string(given)};
     dll = std::move(*given_path);
     std::error_code ec;

@@ -11,7 +11,7 @@ std::string path_to_utf8(const std::filesystem::path& path) {
   }
 }
 
-std::optional<std::filesystem::path> path_from_utf8(std::string_view text) {
+std::optional<std::filesystem::path> utf8_to_path(std::string_view text) {
   try {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
   } catch (...) {

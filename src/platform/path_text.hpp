@@ -14,6 +14,6 @@ namespace koral {
 std::string path_to_utf8(const std::filesystem::path& path);
 
 // The path named by a UTF-8 text; nothing when the text cannot be converted.
-std::optional<std::filesystem::path> path_from_utf8(std::string_view text);
+std::optional<std::filesystem::path> utf8_to_path(std::string_view text);
 
 }  // namespace koral

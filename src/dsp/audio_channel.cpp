@@ -118,9 +118,9 @@ void audio_channel_step(AudioChannel& ch, std::span<const IqSample> samples, dou
 
   // The mixer's sines and cosines are made a chunk at a time, as vector code.
   constexpr std::size_t CHUNK = 256;
-  std::array<double, CHUNK> phase;
-  std::array<float, CHUNK> cos_nco;
-  std::array<float, CHUNK> sin_nco;
+  std::array<double, CHUNK> phase{};
+  std::array<float, CHUNK> cos_nco{};
+  std::array<float, CHUNK> sin_nco{};
 
   while (!samples.empty()) {
     const std::size_t n = std::min(samples.size(), CHUNK);

@@ -141,7 +141,7 @@ TEST(Spectrum, EveryLineIsTheWindowedTransformOfTheLastSamples) {
   // amplitudes over five decades, so that the levels cover a wide range.
   for (WindowKind kind : {WindowKind::Hann, WindowKind::BlackmanHarris}) {
     Spectrum s = spectrum_new(64, 23, kind);
-    auto x = test::noise(23 * 12, 1.0, 3);
+    auto x = test::noise(276, 1.0, 3);  // 12 lines of 23
     for (std::size_t i = 0; i < x.size(); ++i) x[i] *= std::pow(10.0f, -2.5f * (i % 5) / 2.0f);
     std::vector<IqSample> history(64);  // the ring starts at zero
     std::size_t checked = 0;
@@ -218,7 +218,7 @@ TEST(Spectrum, WaterfallSinkWorksOnTheLineItself) {
 
 TEST(Spectrum, NonFiniteSamplesLeaveNoTraceOnceOutOfTheRing) {
   Spectrum s = spectrum_new(128, 64, WindowKind::Hann);
-  auto x = test::noise(64 * 6, 0.1, 9);
+  auto x = test::noise(384, 0.1, 9);
   x[10] = IqSample(std::nanf(""), 0.0f);
   x[20] = IqSample(std::numeric_limits<float>::infinity(), 0.0f);
   const Lines lines = run(s, x);

@@ -1,0 +1,104 @@
+// Audio device layer: the sound cards of the default host, their capture and playback
+// configurations, and running streams whose callbacks run on the layer's own thread.
+//
+// Nothing of the library underneath shows through this interface, and no exception leaves it:
+// every failure is a message. Device records are snapshots taken at enumeration.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/result.hpp"
+
+namespace koral {
+
+enum class SampleFormat { i8, i16, i24, i32, f32, f64 };
+
+// The format as the user reads it inside an error message.
+std::string sample_format_name(SampleFormat format);
+
+struct AudioDevice {
+  unsigned id = 0;                     // position in the host's enumeration
+  std::optional<std::string> name;     // nothing when the device could not be probed
+  unsigned input_channels = 0;         // most channels it captures
+  unsigned output_channels = 0;        // most channels it plays
+  std::vector<unsigned> sample_rates;  // the discrete rates the host lists, ascending
+  unsigned preferred_rate = 0;         // the host's own rate for the device, 0 when unknown
+  std::vector<SampleFormat> formats;   // native formats
+  bool is_default_input = false;
+  bool is_default_output = false;
+
+  bool captures() const { return name.has_value() && input_channels > 0; }
+  bool plays() const { return name.has_value() && output_channels > 0; }
+};
+
+struct StreamConfig {
+  unsigned channels = 0;
+  unsigned sample_rate = 0;
+  SampleFormat format = SampleFormat::f32;
+};
+
+// A supported capture configuration. The host lists single rates, so every range holds one
+// rate (min_rate == max_rate).
+struct ConfigRange {
+  unsigned channels = 0;
+  unsigned min_rate = 0;
+  unsigned max_rate = 0;
+  SampleFormat format = SampleFormat::f32;
+};
+
+// Every device of the default host, in the host's order.
+Result<std::vector<AudioDevice>> audio_devices();
+std::optional<AudioDevice> default_input_device();
+std::optional<AudioDevice> default_output_device();
+
+Result<std::vector<ConfigRange>> supported_input_configs(const AudioDevice& device);
+Result<StreamConfig> default_input_config(const AudioDevice& device);
+Result<StreamConfig> default_output_config(const AudioDevice& device);
+
+// Data callbacks receive one device buffer of interleaved samples; error callbacks the
+// layer's text. Both run on the stream's own thread and must not throw (a throw is caught
+// and stops the stream).
+template <class S>
+using CaptureFn = std::function<void(std::span<const S>)>;
+template <class S>
+using PlaybackFn = std::function<void(std::span<S>)>;
+using StreamErrorFn = std::function<void(const std::string&)>;
+
+// A stream that is open on a device: dropping it stops it and releases the device, and the
+// callbacks have ended once the destructor returns.
+class AudioStream {
+ public:
+  struct Core;
+  explicit AudioStream(std::unique_ptr<Core> core);
+  AudioStream(AudioStream&&) noexcept;
+  AudioStream& operator=(AudioStream&&) noexcept;
+  ~AudioStream();
+
+  Status play();
+
+  // True once the host reported an error on the running stream; the stream has then
+  // stopped itself rather than keep calling back on a broken device.
+  bool failed() const;
+
+ private:
+  std::unique_ptr<Core> core_;
+};
+
+// Sample types: std::int16_t, std::int32_t and float for capture; float and std::int16_t
+// for playback. The buffer size is the device's choice.
+template <class S>
+Result<AudioStream> build_input_stream(const AudioDevice& device, unsigned channels,
+                                       unsigned sample_rate, CaptureFn<S> data,
+                                       StreamErrorFn error);
+template <class S>
+Result<AudioStream> build_output_stream(const AudioDevice& device, unsigned channels,
+                                        unsigned sample_rate, PlaybackFn<S> data,
+                                        StreamErrorFn error);
+
+}  // namespace koral

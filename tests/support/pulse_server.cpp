@@ -1,0 +1,247 @@
+#include "support/pulse_server.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace koral::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::optional<std::string> get_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+void restore_env(const char* name, const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name, value->c_str(), 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+bool can_connect(const std::string& socket_path) {
+  sockaddr_un address{};
+  if (socket_path.size() >= sizeof(address.sun_path)) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+ChildProcess ChildProcess::spawn(const std::vector<std::string>& argv,
+                                 const std::vector<std::string>& extra_env,
+                                 const std::filesystem::path& log) {
+  std::vector<std::string> env_text(extra_env);
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const auto key = entry.substr(0, entry.find('=') + 1);
+    bool overridden = false;
+    for (const auto& extra : extra_env) overridden |= extra.rfind(key, 0) == 0;
+    if (!overridden) env_text.push_back(entry);
+  }
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> env;
+  for (const auto& e : env_text) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  ChildProcess child;
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) == 0) {
+    child.pid_ = pid;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    stop();
+    pid_ = other.pid_;
+    other.pid_ = -1;
+  }
+  return *this;
+}
+
+ChildProcess::~ChildProcess() { stop(); }
+
+bool ChildProcess::running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
+  pid_ = -1;
+  return false;
+}
+
+void ChildProcess::stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  for (int i = 0; i < 500; ++i) {
+    if (!running()) return;
+    std::this_thread::sleep_for(10ms);
+  }
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+PulseServer::PulseServer(std::vector<NullSink> sinks)
+    : sinks_(std::move(sinks)),
+      old_pulse_server_(get_env("PULSE_SERVER")),
+      old_runtime_dir_(get_env("XDG_RUNTIME_DIR")),
+      old_cookie_(get_env("PULSE_COOKIE")) {
+  socket_ = (folder_ / "native").string();
+  std::ofstream script(folder_ / "server.pa");
+  for (const NullSink& s : sinks_) {
+    // Without norewinds the monitor of a null sink falls well behind real time.
+    script << "load-module module-null-sink sink_name=" << s.name
+           << " sink_properties=device.description=" << s.description << " channels=" << s.channels
+           << " rate=" << s.rate << " norewinds=1\n";
+  }
+  // Last, so that a server that accepts connections has loaded every sink.
+  script << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket_ << "\n";
+  script.close();
+
+  const std::string home = folder_.path().string();
+  server_ =
+      ChildProcess::spawn({"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--system=false",
+                           "-n", "--disallow-exit", "--use-pid-file=false", "--log-target=stderr",
+                           "--file=" + (folder_ / "server.pa").string()},
+                          {"HOME=" + home, "XDG_RUNTIME_DIR=" + home, "XDG_CONFIG_HOME=" + home},
+                          folder_ / "server.log");
+  for (int i = 0; i < 2000 && server_.running(); ++i) {
+    if (can_connect(socket_)) {
+      ready_ = true;
+      break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  ::setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+  ::setenv("PULSE_COOKIE", (folder_ / "cookie").c_str(), 1);
+}
+
+PulseServer::~PulseServer() {
+  stop();
+  restore_env("PULSE_SERVER", old_pulse_server_);
+  restore_env("XDG_RUNTIME_DIR", old_runtime_dir_);
+  restore_env("PULSE_COOKIE", old_cookie_);
+}
+
+std::string PulseServer::log() const { return read_file(folder_ / "server.log"); }
+
+void PulseServer::stop() { server_.stop(); }
+
+std::vector<std::string> PulseServer::client_env() const {
+  const std::string home = folder_.path().string();
+  return {"HOME=" + home, "XDG_RUNTIME_DIR=" + home, "PULSE_SERVER=unix:" + socket_,
+          "PULSE_COOKIE=" + (folder_ / "cookie").string()};
+}
+
+ChildProcess PulseServer::play(const NullSink& sink, const std::vector<float>& frames) {
+  const auto file = folder_ / ("clip" + std::to_string(clips_++) + ".raw");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(frames.data()),
+              static_cast<std::streamsize>(frames.size() * sizeof(float)));
+  }
+  return ChildProcess::spawn(
+      {"pacat", "--playback", "--raw", "--device=" + sink.name, "--format=float32le",
+       "--rate=" + std::to_string(sink.rate), "--channels=" + std::to_string(sink.channels),
+       "--no-remix", "--no-remap", file.string()},
+      client_env(), folder_ / "pacat.log");
+}
+
+ChildProcess PulseServer::record(const std::string& source, unsigned channels, unsigned rate,
+                                 const std::filesystem::path& file) {
+  return ChildProcess::spawn(
+      {"pacat", "--record", "--raw", "--device=" + source, "--format=float32le",
+       "--rate=" + std::to_string(rate), "--channels=" + std::to_string(channels), "--no-remix",
+       "--no-remap", file.string()},
+      client_env(), folder_ / "pacat.log");
+}
+
+NoSoundServer::NoSoundServer()
+    : old_pulse_server_(get_env("PULSE_SERVER")), old_cookie_(get_env("PULSE_COOKIE")) {
+  ::setenv("PULSE_SERVER", ("unix:" + (folder_ / "none").string()).c_str(), 1);
+  ::setenv("PULSE_COOKIE", (folder_ / "cookie").c_str(), 1);
+}
+
+NoSoundServer::~NoSoundServer() {
+  restore_env("PULSE_SERVER", old_pulse_server_);
+  restore_env("PULSE_COOKIE", old_cookie_);
+}
+
+std::vector<float> make_frames(unsigned channels, unsigned rate, double seconds,
+                               const std::function<float(unsigned channel, double t)>& value) {
+  const auto count = static_cast<std::size_t>(seconds * rate);
+  std::vector<float> frames;
+  frames.reserve(count * channels);
+  for (std::size_t n = 0; n < count; ++n) {
+    const double t = static_cast<double>(n) / rate;
+    for (unsigned c = 0; c < channels; ++c) frames.push_back(value(c, t));
+  }
+  return frames;
+}
+
+double tone_amplitude(std::span<const std::complex<float>> samples, double hz, double rate) {
+  if (samples.empty()) return 0.0;
+  std::complex<double> sum = 0.0;
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    const double phase = -2.0 * M_PI * hz * static_cast<double>(n) / rate;
+    sum += std::complex<double>(samples[n]) * std::polar(1.0, phase);
+  }
+  return std::abs(sum) / static_cast<double>(samples.size());
+}
+
+bool wait_for_file_size(const std::filesystem::path& file, std::uintmax_t bytes,
+                        std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (!ec && size >= bytes) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+std::vector<float> read_frames(const std::filesystem::path& file) {
+  const std::string bytes = read_file(file);
+  std::vector<float> frames(bytes.size() / sizeof(float));
+  std::memcpy(frames.data(), bytes.data(), frames.size() * sizeof(float));
+  return frames;
+}
+
+}  // namespace koral::test

@@ -36,6 +36,8 @@ void restore_env(const char* name, const std::optional<std::string>& value) {
   }
 }
 
+bool g_server_seen = false;
+
 bool can_connect(const std::string& socket_path) {
   sockaddr_un address{};
   if (socket_path.size() >= sizeof(address.sun_path)) return false;
@@ -121,6 +123,7 @@ PulseServer::PulseServer(std::vector<NullSink> sinks)
       old_pulse_server_(get_env("PULSE_SERVER")),
       old_runtime_dir_(get_env("XDG_RUNTIME_DIR")),
       old_cookie_(get_env("PULSE_COOKIE")) {
+  g_server_seen = true;
   socket_ = (folder_ / "native").string();
   std::ofstream script(folder_ / "server.pa");
   for (const NullSink& s : sinks_) {
@@ -191,6 +194,8 @@ ChildProcess PulseServer::record(const std::string& source, unsigned channels, u
        "--no-remap", file.string()},
       client_env(), folder_ / "pacat.log");
 }
+
+bool NoSoundServer::server_seen() { return g_server_seen; }
 
 NoSoundServer::NoSoundServer()
     : old_pulse_server_(get_env("PULSE_SERVER")), old_cookie_(get_env("PULSE_COOKIE")) {

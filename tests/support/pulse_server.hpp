@@ -88,8 +88,14 @@ class PulseServer {
 };
 
 // Points the test process at a sound server that does not exist, for as long as it lives.
+// The PulseAudio host keeps the last device list it read within a process when it cannot
+// reach a server, so a test without a server means something only in a process that has not
+// seen one; ctest runs every case in a process of its own.
 class NoSoundServer {
  public:
+  // True when a PulseServer has run earlier in this process.
+  static bool server_seen();
+
   NoSoundServer();
   ~NoSoundServer();
   NoSoundServer(const NoSoundServer&) = delete;

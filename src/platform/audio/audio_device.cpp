@@ -9,6 +9,20 @@
 #include <exception>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KORAL_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORAL_LEAK_CHECKS 1
+#endif
+#endif
+
+#if defined(KORAL_LEAK_CHECKS) && !defined(_WIN32)
+// The library's PulseAudio host leaks a few small records at every enumeration; the leak
+// checker should report ours, not those.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libpulse.so\n"; }
+#endif
+
 namespace koral {
 
 namespace {

@@ -189,6 +189,7 @@ TEST_F(AudioOutputPulse, AStreamThatCannotBeBuiltLeavesNoStream) {
 }
 
 TEST(AudioOutputNoServer, NoDeviceGivesAnOutputWithoutStream) {
+  if (test::NoSoundServer::server_seen()) GTEST_SKIP() << "needs a process of its own";
   test::NoSoundServer none;
   for (const char* name : {"", "KoralA"}) {
     auto opened = open_audio_output(name);

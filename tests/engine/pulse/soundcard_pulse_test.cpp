@@ -196,6 +196,7 @@ TEST_F(SoundcardPulse, BlocksStopWhenTheServerGoes) {
 }
 
 TEST(SoundcardNoServer, NothingIsFoundAndNothingThrows) {
+  if (test::NoSoundServer::server_seen()) GTEST_SKIP() << "needs a process of its own";
   test::NoSoundServer none;
   EXPECT_TRUE(list_audio_devices().inputs.empty());
   EXPECT_TRUE(list_audio_devices().outputs.empty());

@@ -99,6 +99,7 @@ TEST(AudioDevicesPulse, DefaultsAreOneDeviceOfTheRightDirection) {
 }
 
 TEST(AudioDevicesPulse, WithoutASoundServerThereIsNoDeviceAndNoDefault) {
+  if (test::NoSoundServer::server_seen()) GTEST_SKIP() << "needs a process of its own";
   test::NoSoundServer none;
   auto devices = audio_devices();
   if (devices) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -53,6 +54,14 @@ constexpr std::array<SampleFormat, 6> DEFAULT_FORMAT_ORDER{SampleFormat::f32, Sa
 std::string exception_text(const std::exception& e) {
   std::string text = e.what();
   return text.empty() ? std::string("errore del dispositivo audio") : text;
+}
+
+// The PulseAudio host keeps one device list for the whole process, shared by every host
+// object; calls into the library from several threads (device lists on one, a stream opened
+// on another) take turns. Callbacks never take it.
+std::mutex& host_mutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 // One host object per enumeration and per stream: the library keeps one stream per object.
@@ -249,6 +258,7 @@ Result<AudioStream> open_stream(const AudioDevice& device, bool input, unsigned 
   core->error = std::move(error);
 
   CallScope scope;
+  std::lock_guard<std::mutex> lock(host_mutex());
   try {
     // The device list of a fresh host object is empty until it is enumerated; checking the
     // name also catches a device list that changed since the caller's enumeration.
@@ -295,6 +305,7 @@ std::string sample_format_name(SampleFormat format) {
 }
 
 Result<std::vector<AudioDevice>> audio_devices() {
+  std::lock_guard<std::mutex> lock(host_mutex());
   auto host = make_host();
   if (!host) return Failure{host.error()};
   return enumerate(*host.value());
@@ -342,6 +353,7 @@ AudioStream& AudioStream::operator=(AudioStream&& other) noexcept {
 AudioStream::~AudioStream() {
   if (!core_) return;
   CallScope scope;
+  std::lock_guard<std::mutex> lock(host_mutex());
   try {
     // Closing joins the stream's thread, so no callback runs once this returns.
     if (core_->host->isStreamRunning()) core_->host->abortStream();
@@ -353,6 +365,7 @@ AudioStream::~AudioStream() {
 Status AudioStream::play() {
   if (!core_) return Failure{"flusso audio chiuso"};
   CallScope scope;
+  std::lock_guard<std::mutex> lock(host_mutex());
   try {
     core_->host->startStream();
   } catch (const std::exception& e) {

@@ -64,9 +64,11 @@ ChildProcess ChildProcess::spawn(const std::vector<std::string>& argv,
     if (!overridden) env_text.push_back(entry);
   }
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   std::vector<char*> env;
+  env.reserve(env_text.size() + 1);
   for (const auto& e : env_text) env.push_back(const_cast<char*>(e.c_str()));
   env.push_back(nullptr);
 

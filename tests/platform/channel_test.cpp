@@ -79,7 +79,8 @@ TEST(Channel, DrainDiscardsEverythingQueued) {
 }
 
 TEST(Channel, ManyProducersLoseNothing) {
-  auto [tx, rx] = make_channel<int>();
+  auto [sender, rx] = make_channel<int>();
+  Sender<int> tx = std::move(sender);  // clang 14 cannot capture a structured binding
   std::vector<std::thread> producers;
   for (int p = 0; p < 4; ++p) {
     producers.emplace_back([tx]() {

@@ -200,13 +200,18 @@ ChildProcess PulseServer::record(const std::string& source, unsigned channels, u
 bool NoSoundServer::server_seen() { return g_server_seen; }
 
 NoSoundServer::NoSoundServer()
-    : old_pulse_server_(get_env("PULSE_SERVER")), old_cookie_(get_env("PULSE_COOKIE")) {
+    : old_pulse_server_(get_env("PULSE_SERVER")),
+      old_runtime_dir_(get_env("XDG_RUNTIME_DIR")),
+      old_cookie_(get_env("PULSE_COOKIE")) {
+  // The client still looks for its runtime folder and cookie: both stay in the test folder.
   ::setenv("PULSE_SERVER", ("unix:" + (folder_ / "none").string()).c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
   ::setenv("PULSE_COOKIE", (folder_ / "cookie").c_str(), 1);
 }
 
 NoSoundServer::~NoSoundServer() {
   restore_env("PULSE_SERVER", old_pulse_server_);
+  restore_env("XDG_RUNTIME_DIR", old_runtime_dir_);
   restore_env("PULSE_COOKIE", old_cookie_);
 }
 

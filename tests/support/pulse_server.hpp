@@ -104,6 +104,7 @@ class NoSoundServer {
  private:
   TempDir folder_;
   std::optional<std::string> old_pulse_server_;
+  std::optional<std::string> old_runtime_dir_;
   std::optional<std::string> old_cookie_;
 };
 

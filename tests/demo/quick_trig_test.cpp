@@ -1,0 +1,74 @@
+#include "demo/quick_trig.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace koral::demo_detail {
+namespace {
+
+// The generator trusts a quick value only through rounds_safely, whose margin assumes the
+// quick error stays far below 2^-42 relative: hold it to 2^-46 against the library.
+void expect_close(double x) {
+  const CosSin q = quick_cos_sin(x);
+  const double c = std::cos(x);
+  const double s = std::sin(x);
+  EXPECT_LE(std::fabs(q.cos - c), std::fabs(c) * 0x1p-46 + 0x1p-82) << "cos of " << x;
+  EXPECT_LE(std::fabs(q.sin - s), std::fabs(s) * 0x1p-46 + 0x1p-82) << "sin of " << x;
+}
+
+TEST(QuickTrig, StaysCloseToTheLibraryOverItsRange) {
+  for (int k = -2000000; k <= 2000000; ++k) {
+    expect_close(QUICK_TRIG_LIMIT * k / 2000000.0 + 1e-9 * (k % 7));
+  }
+}
+
+// Where the result crosses zero only the reduction keeps it accurate, and where the quadrant
+// changes the wrong sign or swap would show.
+TEST(QuickTrig, StaysCloseAtQuadrantEdges) {
+  std::vector<double> points = {0.0, -0.0, 1e-300, -1e-12, QUICK_TRIG_LIMIT, -QUICK_TRIG_LIMIT};
+  for (int k = -5; k <= 5; ++k) {
+    const double edge = k * std::numbers::pi / 2;
+    const double quarter_off = edge + std::numbers::pi / 4;
+    double x = edge;
+    double y = quarter_off;
+    for (int step = 0; step < 40; ++step) {
+      points.push_back(x);
+      points.push_back(y);
+      x = std::nextafter(x, 10.0);
+      y = std::nextafter(y, -10.0);
+    }
+  }
+  for (const double x : points) expect_close(x);
+}
+
+TEST(QuickTrig, RoundsSafelyOnlyAwayFromHalfWay) {
+  const double one = 1.0;
+  const double half_ulp = 0x1p-24;  // half the float spacing just above 1
+  struct Case {
+    double d;
+    bool safe;
+  };
+  const Case cases[] = {
+      {one, true},
+      {one + half_ulp, false},                  // exactly half-way between two floats
+      {one + half_ulp * (1 + 0x1p-20), false},  // within the margin of half-way
+      {one + half_ulp * (1 - 0x1p-20), false},
+      {one + half_ulp * 0.5, true},
+      {-one - half_ulp * 1.5, true},
+      {0.3, true},
+      // Below the absolute error the sign itself is in doubt: left to the library.
+      {0x1p-100, false},
+      {0.0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rounds_safely(c.d, QUICK_TRIG_ABS_ERROR), c.safe) << c.d;
+  }
+  // An absolute error larger than the float spacing leaves nothing certain.
+  EXPECT_FALSE(rounds_safely(1e-9, 1e-9));
+}
+
+}  // namespace
+}  // namespace koral::demo_detail

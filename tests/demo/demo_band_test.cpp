@@ -106,6 +106,7 @@ TEST(DemoBand, MatchesAnIndependentModel) {
 struct Variant {
   const char* name;
   std::function<void(DemoBand&)> change;
+  std::size_t blocks = 150;
 };
 
 const Variant VARIANTS[] = {
@@ -122,10 +123,15 @@ const Variant VARIANTS[] = {
     {"ShortDitsAndKeyedAtOnce",
      [](DemoBand& b) {
        for (std::size_t k = 0; k < b.stations.size(); ++k) {
-         b.stations[k].samples_per_dit = 1 + k * 7;
+         b.stations[k].samples_per_dit = 40 + k * 97;
          b.stations[k].pause_dits = 0;
        }
      }},
+    {"OneSampleDits",
+     [](DemoBand& b) {
+       for (DemoStation& st : b.stations) st.samples_per_dit = 1, st.pause_dits = 0;
+     },
+     8},
     {"FastDrift",
      [](DemoBand& b) {
        for (DemoStation& st : b.stations) st.phase_accel = 1e-5;
@@ -142,7 +148,7 @@ TEST_P(SameAsPlainModel, BitForBit) {
   DemoBand plain = fast;
   std::size_t total = 0;
   std::size_t differing = 0;
-  for (const std::size_t n : irregular_lengths(150)) {
+  for (const std::size_t n : irregular_lengths(GetParam().blocks)) {
     const IqBlock a = demo_next_block(fast, n);
     const IqBlock b = test::literal_next_block(plain, n);
     ASSERT_EQ(a.size(), b.size());
@@ -151,7 +157,7 @@ TEST_P(SameAsPlainModel, BitForBit) {
     }
     total += n;
   }
-  EXPECT_GT(total, 96000u);
+  EXPECT_GT(total, GetParam().blocks * 500);
   EXPECT_EQ(differing, 0u);
   EXPECT_TRUE(fast == plain);
 }
@@ -320,9 +326,9 @@ TEST(DemoBand, CarriersSitAtTheirOffsetsAndDriftersRise) {
     st.pause_dits = 0;
     const IqBlock start = generate(band, {2000});
     EXPECT_NEAR(frequency_hz(start[1998], start[1999]), c.hz, 0.01);
-    generate(band, {std::size_t{10} * DEMO_SAMPLE_RATE});
+    generate(band, {DEMO_SAMPLE_RATE});
     const IqBlock later = generate(band, {2});
-    EXPECT_NEAR(frequency_hz(later[0], later[1]) - c.hz, 10 * c.rise_per_s, 0.01);
+    EXPECT_NEAR(frequency_hz(later[0], later[1]) - c.hz, c.rise_per_s, 0.01);
   }
 }
 

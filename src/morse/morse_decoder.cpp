@@ -1,0 +1,233 @@
+#include "morse/morse_decoder.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
+#include "morse/morse_table.hpp"
+
+namespace koral {
+namespace {
+
+// Storing more elements than this changes no output: 8 or more decode as "*", and so do 7,
+// since no pattern of the table is that long; a dropout removes at most one element between
+// two appends. The cap keeps a never-ending run of elements (a digital mode's idle keying)
+// from growing the text.
+constexpr std::size_t SYMBOL_CAP = 8;
+static_assert(std::all_of(MORSE_CODES.begin(), MORSE_CODES.end(), [](const MorseCode& row) {
+  return row.pattern.size() < SYMBOL_CAP - 1;
+}));
+
+// l > r ? a : b and std::min(a, b) without a jump. The comparisons that choose follow the
+// noise on each carrier, so a jump would be mispredicted often, and it would sit on the
+// longest chain of the step. Only the lowest lane counts; a broadcast is the cheapest way into
+// a register.
+#if defined(__SSE2__) || defined(_M_X64)
+inline float select_greater(float l, float r, float a, float b) {
+  const __m128 mask = _mm_cmpgt_ps(_mm_set1_ps(l), _mm_set1_ps(r));
+  return _mm_cvtss_f32(
+      _mm_or_ps(_mm_and_ps(mask, _mm_set1_ps(a)), _mm_andnot_ps(mask, _mm_set1_ps(b))));
+}
+// Ties give the same number either way, and neither value is ever NaN here.
+inline float min_of(float a, float b) {
+  return _mm_cvtss_f32(_mm_min_ps(_mm_set1_ps(a), _mm_set1_ps(b)));
+}
+#else
+inline float select_greater(float l, float r, float a, float b) { return l > r ? a : b; }
+inline float min_of(float a, float b) { return std::min(a, b); }
+#endif
+
+// A spectrum line in 32-bit floats stays within about +-400 dB; anything beyond, or not a
+// number, comes from broken samples and would poison the smoothed level for good.
+constexpr float MAX_LEVEL_DB = 1000.0f;
+bool usable_level(float x) { return std::abs(x) <= MAX_LEVEL_DB; }
+
+char32_t symbol_character(const std::string& symbol) {
+  if (symbol.size() >= SYMBOL_CAP) return U'*';
+  for (const MorseCode& row : MORSE_CODES) {
+    if (row.pattern == symbol) return row.character;
+  }
+  return U'*';
+}
+
+// Speed and keying-weight estimate from the lengths of the recent marks.
+void update_timing(MorseDecoder& d) {
+  const std::span<const float> v = d.marks.sorted();
+  const std::size_t n = v.size();
+  float widest = 1.0f;
+  std::size_t split = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const float r = v[i] / std::max(v[i - 1], 1.0f);
+    if (r > widest) {
+      widest = r;
+      split = i;
+    }
+  }
+  if (widest >= 1.6f && split > 0) {
+    // Dits below the split, dahs from it on.
+    if (n >= 4) {
+      const float a = v[split / 2];
+      const float b = v[split + (n - split) / 2];
+      const float e = std::max(a / 2.0f, (b - a) / 2.0f);
+      d.dit = d.dit + 0.5f * (e - d.dit);
+      const float t = std::min(std::max(a - d.dit, 0.0f), 0.8f * d.dit);
+      d.bias = d.bias + 0.5f * (t - d.bias);
+    }
+  } else if (n >= 6) {
+    const float c = v[n / 2];
+    const float t = c > 2.0f * d.dit + d.bias ? (c - d.bias) / 3.0f : c - d.bias;
+    d.dit = d.dit + 0.2f * (t - d.dit);
+  }
+  d.dit = std::min(40.0f, std::max(4.0f, d.dit));
+}
+
+[[gnu::noinline]] void mark_start(MorseDecoder& d) {
+  const bool dropout = d.space_ticks > 0 && static_cast<float>(d.space_ticks) < 0.3f * d.dit &&
+                       d.prev_mark > 0 && !d.symbol.empty();
+  if (dropout) {
+    d.symbol.pop_back();
+    d.mark_ticks = d.prev_mark + d.space_ticks + 1;
+  } else {
+    d.mark_ticks = 1;
+  }
+  d.key_down = true;
+  d.space_ticks = 0;
+  d.last_mark_tick = d.tick;
+  d.heard = true;
+}
+
+// The space (with the bias) beyond which the first pending gap falls; the pending ones come
+// in the order of their thresholds, 2 < 5 < 60 dits.
+float pending_gap(const MorseDecoder& d) {
+  if (!d.char_done) return 2.0f * d.dit;
+  if (!d.word_done) return 5.0f * d.dit;
+  if (d.heard && !d.idle_done) return 60.0f * d.dit;
+  return std::numeric_limits<float>::infinity();
+}
+
+[[gnu::noinline]] void mark_end(MorseDecoder& d) {
+  d.key_down = false;
+  const uint32_t m = d.mark_ticks;
+  d.mark_ticks = 0;
+  d.space_ticks = 1;
+  const float mf = static_cast<float>(m);
+  if (mf < 0.4f * d.dit + d.bias) {
+    d.prev_mark = 0;  // a noise spike
+    return;
+  }
+  d.marks.push(m);
+  update_timing(d);
+  if (d.symbol.size() < SYMBOL_CAP) d.symbol.push_back(mf > 2.0f * d.dit + d.bias ? '-' : '.');
+  d.prev_mark = m;
+  d.char_done = false;
+  d.word_done = false;
+  d.idle_done = false;
+}
+
+[[gnu::noinline]] void judge_gap(MorseDecoder& d, std::vector<uint32_t>& codes) {
+  // Spaces read short by the lengthening of the marks.
+  const float g = static_cast<float>(d.space_ticks) + d.bias;
+  if (!d.char_done && g > 2.0f * d.dit) {
+    d.char_done = true;
+    codes.push_back(symbol_character(d.symbol));
+    d.symbol.clear();
+  }
+  if (!d.word_done && g > 5.0f * d.dit) {
+    d.word_done = true;
+    codes.push_back(WORD_GAP);
+  }
+  if (d.heard && !d.idle_done && g > 60.0f * d.dit) {
+    d.idle_done = true;
+    codes.push_back(IDLE_GAP);
+  }
+  // Every change of the flags or of dit passes here: a mark end is always followed by a
+  // judgement of the gap.
+  d.gap_due_at = pending_gap(d);
+}
+
+}  // namespace
+
+void MarkHistory::push(uint32_t ticks) {
+  const auto first = sorted_.begin();
+  auto last = first + static_cast<std::ptrdiff_t>(size_);
+  if (size_ == MAX_MARKS) {
+    const float oldest = static_cast<float>(ring_[head_]);
+    const auto gone = std::lower_bound(first, last, oldest);
+    std::move(gone + 1, last, gone);
+    --last;
+    ring_[head_] = ticks;
+    head_ = (head_ + 1) % MAX_MARKS;
+  } else {
+    ring_[(head_ + size_) % MAX_MARKS] = ticks;
+    ++size_;
+  }
+  const float value = static_cast<float>(ticks);
+  const auto at = std::upper_bound(first, last, value);
+  std::move_backward(at, last, last + 1);
+  *at = value;
+}
+
+MorseDecoder::MorseDecoder(float level_db, uint64_t start_tick)
+    : tick(start_tick),
+      last_mark_tick(start_tick),
+      peak(level_db),
+      noise(level_db - 15.0f),
+      level(level_db) {}
+
+void morse_step(MorseDecoder& d, float x, std::vector<uint32_t>& codes) {
+  d.tick += 1;
+  const bool x_usable = usable_level(x);
+  const bool level_usable = usable_level(d.level);
+  if (!(x_usable & level_usable)) [[unlikely]] {
+    if (!x_usable) x = d.level;  // hold the last level over broken input
+    // A decoder created at a broken level takes the first real one as its starting level.
+    if (!level_usable) {
+      d.peak = x;
+      d.noise = x - 15.0f;
+      d.level = x;
+    }
+  }
+  const float level = 0.5f * d.level + 0.5f * x;
+  const float rise = d.peak + 0.5f * (level - d.peak);
+  const float fall = d.peak - 0.01f;  // 2 dB per second
+  float peak = select_greater(level, d.peak, rise, fall);
+  const float toward = level - d.noise;
+  const float drop = d.noise + 0.3f * toward;
+  const float up = d.noise + min_of(0.01f * toward, 0.03f);  // at most 6 dB per second
+  const float noise = select_greater(d.noise, level, drop, up);
+  peak = std::max(peak, noise + 1.0f);
+  d.level = level;
+  d.peak = peak;
+  d.noise = noise;
+
+  const float span = peak - noise;
+  // -0.08 with the key down, +0.08 with it up (0.16 is exactly twice 0.08).
+  const float hysteresis = (0.08f - 0.16f * static_cast<float>(d.key_down)) * span;
+  const bool down = (span > 7.0f) & (level > noise + 0.5f * span + hysteresis);
+  if (down != d.key_down) [[unlikely]] {
+    if (down) {
+      mark_start(d);
+      return;  // no gap is judged while the key is down
+    }
+    mark_end(d);
+    judge_gap(d, codes);  // also after a rejected spike, which restarted the space
+    return;
+  }
+  // The key stays as it was. Each carrier is in a state of its own, so a branch on the key or
+  // on the gap flags here would be mispredicted from one decoder to the next: the runs and the
+  // gap tests are counted without one.
+  d.mark_ticks += down;
+  d.space_ticks += !down;
+  const uint64_t down_mask = 0 - static_cast<uint64_t>(down);
+  d.last_mark_tick = (d.tick & down_mask) | (d.last_mark_tick & ~down_mask);
+  const bool gap_due = !down & (static_cast<float>(d.space_ticks) + d.bias > d.gap_due_at);
+  if (gap_due) [[unlikely]] {
+    judge_gap(d, codes);
+  }
+}
+
+}  // namespace koral

@@ -1,0 +1,334 @@
+#include "morse/morse_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "morse/keying.hpp"
+
+namespace koral {
+namespace {
+
+using test::as_text;
+using test::crisp_runs;
+using test::Emission;
+using test::key_levels;
+using test::Keying;
+using test::KeyRun;
+using test::morse_script;
+using test::run_decoder;
+
+constexpr std::string_view SENTENCE = "PARIS PARIS CQ DE QJ8WVN K";
+constexpr float L = -60.0f;
+constexpr uint64_t T0 = 5000;
+
+std::vector<float> concat(std::initializer_list<std::vector<float>> parts) {
+  std::vector<float> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+std::vector<float> steady(std::size_t ticks, float level) {
+  return std::vector<float>(ticks, level);
+}
+
+// The text after the first word gap.
+std::string from_second_word(const std::string& text) { return text.substr(text.find(' ') + 1); }
+
+struct SentenceCase {
+  const char* name;
+  Keying keying;
+  bool from_second_word;
+  float wpm;
+};
+
+TEST(MorseDecoder, DecodesAKeyedSentence) {
+  const SentenceCase cases[] = {
+      {"dit 12", {.dit = 12}, false, 20.0f},
+      {"dit 20", {.dit = 20}, false, 12.0f},
+      {"dit 10, marks 3 long", {.dit = 10, .lengthen = 3}, true, 24.0f},
+  };
+  for (const SentenceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MorseDecoder d(c.keying.mark_db, T0);
+    const std::string text =
+        as_text(run_decoder(d, key_levels(morse_script(SENTENCE), c.keying, 70)));
+    const std::string expected = std::string(SENTENCE) + " |";
+    EXPECT_EQ(c.from_second_word ? from_second_word(text) : text,
+              c.from_second_word ? from_second_word(expected) : expected);
+    EXPECT_NEAR(speed_wpm(d), c.wpm, 0.5f);
+    EXPECT_NEAR(d.bias, static_cast<float>(c.keying.lengthen), 0.5f);
+  }
+}
+
+// One mark followed by silence: the character, the word gap and the idle gap come 25, 61 and
+// 721 ticks after the last key-down tick, on the 25th, 61st and 721st tick of the space.
+struct OneMarkCase {
+  const char* name;
+  std::vector<float> levels;
+  uint64_t last_key_down;  // ticks after the start
+  char32_t character;
+};
+
+TEST(MorseDecoder, OneMarkThenSilence) {
+  const OneMarkCase cases[] = {
+      // The noise estimate climbs 0.03 dB a tick until the span falls to 7 dB.
+      {"steady carrier", steady(2000, L), 266, U'T'},
+      {"12-tick mark", concat({steady(12, L), steady(2000, L - 30)}), 12, U'E'},
+      // A key-down run too short for a mark adds no element and restarts the space.
+      {"mark, then a spike",
+       concat({steady(12, L), steady(10, L - 30), steady(2, L), steady(2000, L - 30)}), 24, U'E'},
+  };
+  for (const OneMarkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MorseDecoder d(L, T0);
+    const std::vector<Emission> out = run_decoder(d, c.levels);
+    const uint64_t last = T0 + c.last_key_down;
+    EXPECT_EQ(d.last_mark_tick, last);
+    EXPECT_EQ(out, (std::vector<Emission>{
+                       {c.character, last + 25}, {WORD_GAP, last + 61}, {IDLE_GAP, last + 721}}));
+    EXPECT_EQ(d.marks.size(), 1u);
+    EXPECT_FALSE(d.key_down);
+  }
+}
+
+TEST(MorseDecoder, SteadyCarrierSettlesWithTheKeyUp) {
+  MorseDecoder d(L, 0);
+  run_decoder(d, steady(2000, L));
+  const std::vector<Emission> later = run_decoder(d, steady(20000, L));
+  EXPECT_TRUE(later.empty());
+  EXPECT_FALSE(d.key_down);
+  EXPECT_NEAR(d.noise, L, 0.05f);
+  EXPECT_FLOAT_EQ(d.peak, d.noise + 1.0f);
+}
+
+TEST(MorseDecoder, QuietNoiseEmitsNothing) {
+  std::mt19937 rng(1);
+  std::normal_distribution<float> noise(L - 20.0f, 1.0f);
+  std::vector<float> levels(12000);  // one minute
+  for (float& x : levels) x = noise(rng);
+  MorseDecoder d(L, 0);
+  EXPECT_TRUE(run_decoder(d, levels).empty());
+  EXPECT_FALSE(d.heard);
+}
+
+TEST(MorseDecoder, CharacterOfTheElements) {
+  const struct {
+    std::string_view script;
+    char32_t expected;
+  } cases[] = {
+      {".-", U'A'},
+      {"..--..", U'?'},
+      {".-.-.-", U'.'},
+      {"-....-", U'-'},
+      {"..--", U'*'},       // in no row of the table
+      {".......", U'*'},    // seven elements: longer than every pattern
+      {"........", U'*'},   // eight
+      {".........", U'*'},  // nine
+      {std::string_view("-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-.-"), U'*'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    MorseDecoder d(L, 0);
+    const std::vector<Emission> out = run_decoder(d, key_levels(c.script, {}, 10));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].code, static_cast<uint32_t>(c.expected));
+    EXPECT_EQ(out[1].code, WORD_GAP);
+  }
+}
+
+// Exact key runs, so that every mark length and every estimate can be worked out by hand.
+struct RunsCase {
+  const char* name;
+  std::vector<KeyRun> runs;
+  std::string text;
+  std::size_t marks;
+  float dit;
+  float bias;
+};
+
+TEST(MorseDecoder, KeyRunsGiveElementsAndTiming) {
+  const RunsCase cases[] = {
+      // A dropout under 0.3 dit (3.6 ticks) joins both halves and the gap: 16 + 3 + 16 ticks.
+      {"dropout of 3 ticks in a dah", {{16, 3}, {16, 100}}, "T ", 2, 12.0f, 0.0f},
+      {"gap of 4 ticks between dits", {{16, 4}, {16, 100}}, "I ", 2, 12.0f, 0.0f},
+      // The spike is rejected and forgets the mark before it, so no join follows.
+      {"dit, spike, dit", {{12, 5}, {1, 2}, {12, 100}}, "I ", 2, 12.0f, 0.0f},
+      // Marks 10, 30, 14, 24 sort to 10 14 | 24 30: dit median 14, dah median 30, so the dit
+      // becomes 12 + (8 - 12) / 2 and the bias (14 - 10) / 2; the last mark is judged with
+      // the new figures (24 > 2 * 10 + 2, a dah).
+      {"split of dits and dahs",
+       {{10, 40}, {30, 40}, {14, 40}, {24, 100}},
+       "ETET ",
+       4,
+       10.0f,
+       2.0f},
+      {"three marks change nothing", {{10, 40}, {30, 40}, {14, 100}}, "ETE ", 3, 12.0f, 0.0f},
+      // 10 20 40 40: two equal widest steps, the first one splits: a 10, b 40.
+      {"the first of equal steps splits",
+       {{10, 40}, {20, 40}, {40, 40}, {40, 100}},
+       "EETT ",
+       4,
+       13.5f,
+       0.0f},
+      // 30 30 | 50 50: dit 13.5, target 30 - 13.5 limited to 0.8 dit; a fifth mark of 30
+      // gives dit 14.25 and bias 8.4, so it is a dit, and a space of 24 (32.4 with the bias)
+      // ends its character; a sixth gives 14.625 and 10.05, and a mark of 8 falls under
+      // 0.4 dit + bias.
+      {"lengthening limited to 0.8 dit",
+       {{30, 40}, {50, 40}, {30, 40}, {50, 40}, {30, 24}, {30, 40}, {8, 100}},
+       "TTTTEE ",
+       6,
+       14.625f,
+       10.05f},
+      {"five equal dahs change nothing", std::vector<KeyRun>(5, {30, 40}), "TTTTT", 5, 12.0f, 0.0f},
+      // No split: a median of 30 above 2 dits is a dah, so the dit moves 20 % towards 10.
+      {"six equal dahs", std::vector<KeyRun>(6, {30, 40}), "TTTTTT", 6, 11.6f, 0.0f},
+      {"six equal dits", std::vector<KeyRun>(6, {14, 40}), "EEEEEE", 6, 12.4f, 0.0f},
+  };
+  for (const RunsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MorseDecoder d(L, 0);
+    const std::string text = as_text(run_decoder(d, crisp_runs(c.runs, L, L - 30)));
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(d.marks.size(), c.marks);
+    EXPECT_FLOAT_EQ(d.dit, c.dit);
+    EXPECT_FLOAT_EQ(d.bias, c.bias);
+  }
+  MorseDecoder joined(L, 0);
+  run_decoder(joined, crisp_runs({{16, 3}, {16, 100}}, L, L - 30));
+  EXPECT_EQ(joined.marks[0], 16u);
+  EXPECT_EQ(joined.marks[1], 35u);
+}
+
+// The key holds within 8 % of the span around the midpoint between noise and peak.
+TEST(MorseDecoder, HysteresisOfEightPercentOfTheSpan) {
+  const struct {
+    bool key_down;
+    float fraction;  // the level's place between noise (0) and peak (1)
+    bool expected;
+  } cases[] = {
+      {true, 0.425f, true}, {true, 0.415f, false}, {false, 0.575f, false}, {false, 0.585f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key_down << " " << c.fraction);
+    MorseDecoder d(L, 0);
+    // A span of about 30 dB, ending with the key as wanted.
+    run_decoder(d, crisp_runs({{12, 40}}, L, L - 30, 0));
+    if (c.key_down) run_decoder(d, crisp_runs({{20, 0}}, L, L - 30, 0));
+    ASSERT_EQ(d.key_down, c.key_down);
+    ASSERT_NEAR(d.peak - d.noise, 30.0f, 1.0f);
+    // The smoothed level lands exactly on the wanted place.
+    const float target = d.noise + c.fraction * (d.peak - d.noise);
+    std::vector<uint32_t> codes;
+    morse_step(d, 2.0f * target - d.level, codes);
+    EXPECT_EQ(d.key_down, c.expected);
+  }
+}
+
+TEST(MorseDecoder, PeakFallsTwoDbASecondInSilence) {
+  MorseDecoder d(L, 0);
+  run_decoder(d, crisp_runs({{12, 1000}}, L, L - 30));
+  EXPECT_NEAR(d.peak, L - 10.0f, 0.1f);
+  EXPECT_NEAR(snr_db(d), 20.0f, 0.1f);
+}
+
+TEST(MorseDecoder, OnlyDahsTakeTheDitAsAThirdOfTheirLength) {
+  MorseDecoder d(L, 0);
+  const std::string text =
+      as_text(run_decoder(d, key_levels(morse_script("TTTTTTTTTTTTTTTTTTTT"), {.dit = 15}, 10)));
+  EXPECT_EQ(text, "TTTTTTTTTTTTTTTTTTTT ");
+  EXPECT_NEAR(d.dit, 15.0f, 0.5f);
+}
+
+TEST(MorseDecoder, DitStaysWithinItsRange) {
+  const struct {
+    const char* name;
+    std::vector<uint32_t> dits;  // a station keying PARIS at each of these dit lengths in turn
+    float expected;
+  } cases[] = {
+      {"speeding up to 3-tick dits", {8, 5, 3, 3}, 4.0f},
+      {"slowing down to 2-second dits", {30, 60, 400}, 40.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MorseDecoder d(L, 0);
+    std::vector<uint32_t> codes;
+    for (uint32_t dit : c.dits) {
+      const Keying k{.dit = dit, .mark_db = L, .space_db = L - 90, .crisp = true};
+      for (float x : key_levels(morse_script("PARIS PARIS"), k, 10)) {
+        morse_step(d, x, codes);
+        ASSERT_GE(d.dit, 4.0f);
+        ASSERT_LE(d.dit, 40.0f);
+      }
+    }
+    EXPECT_EQ(d.dit, c.expected);
+  }
+}
+
+TEST(MorseDecoder, DitStaysWithinItsRangeForAnyKeying) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> log_ticks(0.0f, 7.0f);  // 1 tick to 5 s
+  MorseDecoder d(L, 0);
+  std::vector<uint32_t> codes;
+  for (int run = 0; run < 4000; ++run) {
+    const auto ticks = static_cast<uint32_t>(std::exp(log_ticks(rng)));
+    const float x = run % 2 == 0 ? L : L - 90;
+    for (uint32_t t = 0; t < ticks; ++t) {
+      codes.clear();
+      morse_step(d, x, codes);
+      ASSERT_GE(d.dit, 4.0f);
+      ASSERT_LE(d.dit, 40.0f);
+    }
+  }
+}
+
+// A float recording can carry NaN or infinite samples; they must not wedge the decoder.
+TEST(MorseDecoder, BrokenLevelsDoNotWedgeTheDecoder) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const float broken[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f, -1e30f};
+  const Keying k{.dit = 12};
+  for (float bad : broken) {
+    SCOPED_TRACE(bad);
+    // A burst in the middle of the first word and scattered single ticks all through.
+    std::vector<float> levels = key_levels(morse_script(SENTENCE), k, 70);
+    std::fill_n(levels.begin() + 200, 30, bad);
+    for (std::size_t i = 1000; i < levels.size(); i += 97) levels[i] = bad;
+    MorseDecoder d(k.mark_db, 0);
+    const std::string text = as_text(run_decoder(d, levels));
+    EXPECT_EQ(from_second_word(text), from_second_word(std::string(SENTENCE) + " |"));
+    EXPECT_TRUE(std::isfinite(d.level) && std::isfinite(d.peak) && std::isfinite(d.noise));
+  }
+  for (float bad : broken) {
+    SCOPED_TRACE(bad);
+    MorseDecoder d(bad, 0);
+    const std::string text = as_text(run_decoder(d, key_levels(morse_script(SENTENCE), k, 70)));
+    EXPECT_EQ(from_second_word(text), from_second_word(std::string(SENTENCE) + " |"));
+  }
+}
+
+TEST(MarkHistory, KeepsTheLastMarksInOrderAndSorted) {
+  MarkHistory h;
+  std::vector<uint32_t> pushed;
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<uint32_t> length(1, 40);
+  for (int i = 0; i < 100; ++i) {
+    const uint32_t m = length(rng);
+    h.push(m);
+    pushed.push_back(m);
+    const std::size_t kept = std::min<std::size_t>(pushed.size(), MAX_MARKS);
+    ASSERT_EQ(h.size(), kept);
+    std::vector<float> expected;
+    for (std::size_t j = 0; j < kept; ++j) {
+      const uint32_t want = pushed[pushed.size() - kept + j];
+      ASSERT_EQ(h[j], want);
+      expected.push_back(static_cast<float>(want));
+    }
+    std::sort(expected.begin(), expected.end());
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), h.sorted().begin(), h.sorted().end()));
+  }
+}
+
+}  // namespace
+}  // namespace koral

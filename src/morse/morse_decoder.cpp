@@ -1,6 +1,8 @@
 #include "morse/morse_decoder.hpp"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <cmath>
 #include <limits>
 
@@ -46,12 +48,29 @@ inline float min_of(float a, float b) { return std::min(a, b); }
 constexpr float MAX_LEVEL_DB = 1000.0f;
 bool usable_level(float x) { return std::abs(x) <= MAX_LEVEL_DB; }
 
-char32_t symbol_character(const std::string& symbol) {
-  if (symbol.size() >= SYMBOL_CAP) return U'*';
-  for (const MorseCode& row : MORSE_CODES) {
-    if (row.pattern == symbol) return row.character;
+// Patterns numbered as paths down a binary tree: 1 for the empty one, then 2n for a dit and
+// 2n + 1 for a dah after n. Patterns of up to 6 elements stay below 128.
+constexpr std::size_t pattern_index(std::string_view pattern) {
+  std::size_t n = 1;
+  for (char c : pattern) n = 2 * n + (c == '-' ? 1 : 0);
+  return n;
+}
+
+// The character of every pattern index, "*" where no row has that pattern; built from the
+// table so that a lookup at every character gap costs a few steps instead of 43 comparisons.
+constexpr std::array<char32_t, 128> CHARACTER_OF = [] {
+  std::array<char32_t, 128> out{};
+  out.fill(U'*');
+  // Backwards, so that the first row with a pattern is the one that stays.
+  for (std::size_t i = MORSE_CODES.size(); i-- > 0;) {
+    out[pattern_index(MORSE_CODES[i].pattern)] = MORSE_CODES[i].character;
   }
-  return U'*';
+  return out;
+}();
+
+char32_t symbol_character(const std::string& symbol) {
+  if (symbol.size() >= SYMBOL_CAP - 1) return U'*';
+  return CHARACTER_OF[pattern_index(symbol)];
 }
 
 // Speed and keying-weight estimate from the lengths of the recent marks.
@@ -61,6 +80,7 @@ void update_timing(MorseDecoder& d) {
   float widest = 1.0f;
   std::size_t split = 0;
   for (std::size_t i = 1; i < n; ++i) {
+    if (v[i] == v[i - 1]) continue;  // a ratio of 1 never widens the step
     const float r = v[i] / std::max(v[i - 1], 1.0f);
     if (r > widest) {
       widest = r;
@@ -152,12 +172,13 @@ float pending_gap(const MorseDecoder& d) {
 }  // namespace
 
 void MarkHistory::push(uint32_t ticks) {
-  const auto first = sorted_.begin();
-  auto last = first + static_cast<std::ptrdiff_t>(size_);
+  // Short lists: plain shifting beats searching and block moves.
+  std::size_t last = size_;
   if (size_ == MAX_MARKS) {
     const float oldest = static_cast<float>(ring_[head_]);
-    const auto gone = std::lower_bound(first, last, oldest);
-    std::move(gone + 1, last, gone);
+    std::size_t i = 0;
+    while (sorted_[i] != oldest) ++i;
+    for (; i + 1 < last; ++i) sorted_[i] = sorted_[i + 1];
     --last;
     ring_[head_] = ticks;
     head_ = (head_ + 1) % MAX_MARKS;
@@ -166,9 +187,9 @@ void MarkHistory::push(uint32_t ticks) {
     ++size_;
   }
   const float value = static_cast<float>(ticks);
-  const auto at = std::upper_bound(first, last, value);
-  std::move_backward(at, last, last + 1);
-  *at = value;
+  std::size_t at = last;
+  for (; at > 0 && sorted_[at - 1] > value; --at) sorted_[at] = sorted_[at - 1];
+  sorted_[at] = value;
 }
 
 MorseDecoder::MorseDecoder(float level_db, uint64_t start_tick)

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 #include <cmath>
 #include <limits>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
+#include <string_view>
 
 #include "morse/morse_table.hpp"
 
@@ -24,24 +20,13 @@ static_assert(std::all_of(MORSE_CODES.begin(), MORSE_CODES.end(), [](const Morse
   return row.pattern.size() < SYMBOL_CAP - 1;
 }));
 
-// l > r ? a : b and std::min(a, b) without a jump. The comparisons that choose follow the
-// noise on each carrier, so a jump would be mispredicted often, and it would sit on the
-// longest chain of the step. Only the lowest lane counts; a broadcast is the cheapest way into
-// a register.
-#if defined(__SSE2__) || defined(_M_X64)
+// l > r ? a : b without a jump. The comparison follows the noise on each carrier, so a jump
+// would be mispredicted often, and it would sit on the longest chain of the step; a compiler
+// turns a plain conditional into a jump around the work of either side.
 inline float select_greater(float l, float r, float a, float b) {
-  const __m128 mask = _mm_cmpgt_ps(_mm_set1_ps(l), _mm_set1_ps(r));
-  return _mm_cvtss_f32(
-      _mm_or_ps(_mm_and_ps(mask, _mm_set1_ps(a)), _mm_andnot_ps(mask, _mm_set1_ps(b))));
+  const float choice[2] = {b, a};
+  return choice[l > r];
 }
-// Ties give the same number either way, and neither value is ever NaN here.
-inline float min_of(float a, float b) {
-  return _mm_cvtss_f32(_mm_min_ps(_mm_set1_ps(a), _mm_set1_ps(b)));
-}
-#else
-inline float select_greater(float l, float r, float a, float b) { return l > r ? a : b; }
-inline float min_of(float a, float b) { return std::min(a, b); }
-#endif
 
 // A spectrum line in 32-bit floats stays within about +-400 dB; anything beyond, or not a
 // number, comes from broken samples and would poison the smoothed level for good.
@@ -80,7 +65,6 @@ void update_timing(MorseDecoder& d) {
   float widest = 1.0f;
   std::size_t split = 0;
   for (std::size_t i = 1; i < n; ++i) {
-    if (v[i] == v[i - 1]) continue;  // a ratio of 1 never widens the step
     const float r = v[i] / std::max(v[i - 1], 1.0f);
     if (r > widest) {
       widest = r;
@@ -218,7 +202,8 @@ void morse_step(MorseDecoder& d, float x, std::vector<uint32_t>& codes) {
   float peak = select_greater(level, d.peak, rise, fall);
   const float toward = level - d.noise;
   const float drop = d.noise + 0.3f * toward;
-  const float up = d.noise + min_of(0.01f * toward, 0.03f);  // at most 6 dB per second
+  const float climb = 0.01f * toward;
+  const float up = d.noise + (climb < 0.03f ? climb : 0.03f);  // at most 6 dB per second
   const float noise = select_greater(d.noise, level, drop, up);
   peak = std::max(peak, noise + 1.0f);
   d.level = level;

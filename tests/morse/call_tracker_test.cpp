@@ -86,7 +86,7 @@ TEST(CallTracker, TrimmedFormsCountTogether) {
 TEST(CallTracker, KeepsTheLastSixtyWords) {
   CallTracker t = call_tracker_new();
   add_word(t, "QJ8WVN", {});
-  for (int i = 2; i <= 61; ++i) add_word(t, "W" + std::to_string(i), {});
+  for (int i = 2; i <= 61; ++i) add_word(t, std::string(1, 'W').append(std::to_string(i)), {});
   ASSERT_EQ(t.words.size(), 60u);
   EXPECT_EQ(t.words.front(), "W2");
   EXPECT_EQ(t.words.back(), "W61");

@@ -156,14 +156,21 @@ float pending_gap(const MorseDecoder& d) {
 }  // namespace
 
 void MarkHistory::push(uint32_t ticks) {
-  // Short lists: plain shifting beats searching and block moves.
-  std::size_t last = size_;
+  // Places found by counting over the whole storage (free lanes hold +infinity) rather than by
+  // searching: where a noisy mark length falls is not predictable, so a search would jump
+  // wrongly, while a count has no jumps at all.
+  auto place = [this](float value, bool below_only) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < MAX_MARKS; ++i) {
+      at += below_only ? sorted_[i] < value : sorted_[i] <= value;
+    }
+    return at;
+  };
+  const auto first = sorted_.begin();
   if (size_ == MAX_MARKS) {
-    const float oldest = static_cast<float>(ring_[head_]);
-    std::size_t i = 0;
-    while (sorted_[i] != oldest) ++i;
-    for (; i + 1 < last; ++i) sorted_[i] = sorted_[i + 1];
-    --last;
+    const auto gone =
+        first + static_cast<std::ptrdiff_t>(place(static_cast<float>(ring_[head_]), true));
+    std::copy(gone + 1, sorted_.end(), gone);
     ring_[head_] = ticks;
     head_ = (head_ + 1) % MAX_MARKS;
   } else {
@@ -171,9 +178,9 @@ void MarkHistory::push(uint32_t ticks) {
     ++size_;
   }
   const float value = static_cast<float>(ticks);
-  std::size_t at = last;
-  for (; at > 0 && sorted_[at - 1] > value; --at) sorted_[at] = sorted_[at - 1];
-  sorted_[at] = value;
+  const auto at = first + static_cast<std::ptrdiff_t>(place(value, false));
+  std::copy_backward(at, sorted_.end() - 1, sorted_.end());
+  *at = value;
 }
 
 MorseDecoder::MorseDecoder(float level_db, uint64_t start_tick)

@@ -34,7 +34,12 @@ class MarkHistory {
 
  private:
   std::array<uint32_t, MAX_MARKS> ring_{};
-  std::array<float, MAX_MARKS> sorted_{};
+  // One lane more than marks, and +infinity in every lane not in use.
+  std::array<float, MAX_MARKS + 1> sorted_ = [] {
+    std::array<float, MAX_MARKS + 1> lanes{};
+    lanes.fill(std::numeric_limits<float>::infinity());
+    return lanes;
+  }();
   std::size_t head_ = 0;
   std::size_t size_ = 0;
 };

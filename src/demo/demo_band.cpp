@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "demo/quick_trig.hpp"
+#include "demo/quick_math.hpp"
 #include "morse/morse_table.hpp"
 #include "platform/saturate.hpp"
 
@@ -48,7 +48,8 @@ double draw(uint64_t& x) {
   x ^= x << 13;
   x ^= x >> 7;
   x ^= x << 17;
-  return static_cast<double>(x >> 11) * 0x1p-53;
+  // Through a signed integer: the value fits, and the conversion is one instruction.
+  return static_cast<double>(static_cast<int64_t>(x >> 11)) * 0x1p-53;
 }
 
 bool is_drifting(std::size_t station_index) { return station_index % 7 == 3; }
@@ -89,8 +90,8 @@ char32_t next_char(std::string_view text, std::size_t& pos) {
   return c;
 }
 
-// Noise runs in batches: the draws in their order first, then the arithmetic, whose cosines
-// run as vector code.
+// Noise runs in batches: the draws in their order first, then the arithmetic, whose logarithms
+// and cosines run as vector code.
 constexpr std::size_t NOISE_BATCH = 32;
 
 void add_noise(DemoBand& band, IqBlock& block) {
@@ -98,25 +99,22 @@ void add_noise(DemoBand& band, IqBlock& block) {
   // Component 2j is sample j's I, 2j + 1 its Q; each takes two draws, radius then angle.
   constexpr std::size_t COMPONENTS = 2 * NOISE_BATCH;
   std::array<double, 2 * COMPONENTS> u{};
-  std::array<double, COMPONENTS> radius{};
-  std::array<double, COMPONENTS> angle{};
   std::array<double, COMPONENTS> value{};
   std::array<int64_t, COMPONENTS> quick_ok{};
   for (std::size_t start = 0; start < block.size(); start += NOISE_BATCH) {
     const std::size_t len = std::min(NOISE_BATCH, block.size() - start);
     for (std::size_t j = 0; j < 4 * len; ++j) u[j] = draw(band.rng);
     for (std::size_t c = 0; c < COMPONENTS; ++c) {
-      radius[c] = std::sqrt(-2.0 * std::log(std::max(u[2 * c], 1e-12)));
-    }
-    for (std::size_t c = 0; c < COMPONENTS; ++c) angle[c] = TWO_PI * u[2 * c + 1];
-    for (std::size_t c = 0; c < COMPONENTS; ++c) {
-      value[c] = radius[c] * demo_detail::quick_cos_sin(angle[c]).cos * sigma;
+      const double radius = std::sqrt(-2.0 * demo_detail::quick_log(std::max(u[2 * c], 1e-12)));
+      const double cos = demo_detail::quick_cos_sin(TWO_PI * u[2 * c + 1]).cos;
+      value[c] = radius * cos * sigma;
       quick_ok[c] = demo_detail::rounds_safely(value[c], demo_detail::QUICK_TRIG_ABS_ERROR);
     }
     for (std::size_t c = 0; c < 2 * len; ++c) {
       if (quick_ok[c]) [[likely]]
         continue;
-      value[c] = radius[c] * std::cos(angle[c]) * sigma;
+      const double radius = std::sqrt(-2.0 * std::log(std::max(u[2 * c], 1e-12)));
+      value[c] = radius * std::cos(TWO_PI * u[2 * c + 1]) * sigma;
     }
     for (std::size_t j = 0; j < len; ++j) {
       block[start + j] = {static_cast<float>(value[2 * j]), static_cast<float>(value[2 * j + 1])};

@@ -1,12 +1,13 @@
-// Demonstration band internals: a quick double-precision cosine and sine for the generator's
-// hot loops, and the test that tells when a quick result rounds to the same float as the
-// library's would. The generator keeps the library's results bit for bit: it uses a quick value
-// only when that test passes, which fails about once in 2^16 calls.
+// Demonstration band internals: a quick double-precision cosine, sine and logarithm for the
+// generator's hot loops, and the test that tells when a quick result rounds to the same float
+// as the library's would. The generator keeps the library's results bit for bit: it uses a quick
+// value only when that test passes, which fails about once in 2^16 calls.
 #pragma once
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace koral::demo_detail {
 
@@ -55,6 +56,35 @@ inline CosSin quick_cos_sin(double x) {
   const uint64_t cos_bits = ((sb & swap) | (cb & ~swap)) ^ (((q + 1) & 2) << 62);
   const uint64_t sin_bits = ((cb & swap) | (sb & ~swap)) ^ ((q & 2) << 62);
   return {std::bit_cast<double>(cos_bits), std::bit_cast<double>(sin_bits)};
+}
+
+// ln(u) for 1e-12 <= u < 1, within 2^-48 relative. u = 2^e m with m in [sqrt(1/2), sqrt(2)),
+// then ln m = 2 atanh(s) with s = (m - 1) / (m + 1), |s| < 0.172, to the term s^17.
+inline double quick_log(double u) {
+  constexpr double LN2_HI = 0x1.62e42fefa38p-1;  // 44 bits, so that e times it is exact
+  constexpr double LN2_LO = 0x1.ef35793c76730p-45;
+  constexpr uint64_t MANTISSA = (uint64_t{1} << 52) - 1;
+  constexpr uint64_t ONE_BITS = 0x3ff0000000000000;
+  constexpr uint64_t TWO_POW_52_BITS = 0x4330000000000000;
+  // Only logical shifts, masks and double compares: they all have vector forms in the base
+  // instruction set, where 64-bit integer compares and arithmetic shifts have none.
+  const uint64_t bits = std::bit_cast<uint64_t>(u);
+  const double m1 = std::bit_cast<double>((bits & MANTISSA) | ONE_BITS);  // [1, 2)
+  const bool big = m1 > std::numbers::sqrt2;
+  const double m = big ? m1 * 0.5 : m1;
+  const double biased = std::bit_cast<double>((bits >> 52) | TWO_POW_52_BITS) - 0x1p52;
+  const double ed = biased - (big ? 1022.0 : 1023.0);
+  const double f = m - 1.0;
+  const double s = f / (2.0 + f);
+  const double s2 = s * s;
+  const double series =
+      s2 *
+      (1.0 / 3 +
+       s2 * (1.0 / 5 +
+             s2 * (1.0 / 7 +
+                   s2 * (1.0 / 9 +
+                         s2 * (1.0 / 11 + s2 * (1.0 / 13 + s2 * (1.0 / 15 + s2 * (1.0 / 17))))))));
+  return ed * LN2_HI + (ed * LN2_LO + (2.0 * s + 2.0 * s * series));
 }
 
 // True when every double within 2^-42 relative plus abs_error of d rounds to the float that d

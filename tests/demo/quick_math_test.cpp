@@ -1,7 +1,8 @@
-#include "demo/quick_trig.hpp"
+#include "demo/quick_math.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -42,6 +43,29 @@ TEST(QuickTrig, StaysCloseAtQuadrantEdges) {
     }
   }
   for (const double x : points) expect_close(x);
+}
+
+// The noise takes logarithms of draws in [1e-12, 1), where the split at sqrt(1/2) and the
+// values next to 1 (logarithms near 0) are the hard places.
+TEST(QuickLog, StaysCloseToTheLibraryOverTheDrawRange) {
+  std::vector<double> points = {1e-12, 0.5, 0.25, 1.0 - 0x1p-53, 1.0 - 0x1p-30};
+  double above = std::numbers::sqrt2 / 2;
+  double below = above;
+  for (int step = 0; step < 64; ++step) {
+    points.push_back(above);
+    points.push_back(below);
+    above = std::nextafter(above, 1.0);
+    below = std::nextafter(below, 0.0);
+  }
+  for (int k = 1; k < 1000000; ++k) {
+    const double u = k / 1000000.0;
+    points.push_back(u);
+    points.push_back(std::max(std::ldexp(u, -k % 40), 1e-12));
+  }
+  for (const double u : points) {
+    const double lib = std::log(u);
+    EXPECT_LE(std::fabs(quick_log(u) - lib), std::fabs(lib) * 0x1p-47) << "log of " << u;
+  }
 }
 
 TEST(QuickTrig, RoundsSafelyOnlyAwayFromHalfWay) {

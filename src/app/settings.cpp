@@ -10,6 +10,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/json_enum.hpp"
 #include "platform/json_record.hpp"
+#include "platform/path_text.hpp"
 
 namespace koral {
 
@@ -95,11 +96,6 @@ constexpr std::array<JsonKey<Settings, SettingsMember>, 42> SETTINGS_KEYS{{
     {"dark_mode", &Settings::dark_mode},
 }};
 
-std::string utf8_text(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 }  // namespace
 
 std::string_view label_filter_name(LabelFilter filter) {
@@ -112,7 +108,7 @@ std::optional<LabelFilter> label_filter_from_name(std::string_view name) {
 
 Settings default_settings(const std::filesystem::path& folder) {
   Settings s;
-  s.rec_folder = utf8_text(folder / "Recordings");
+  s.rec_folder = path_to_utf8(folder / "Recordings");
   return s;
 }
 

@@ -7,6 +7,7 @@
 #include "demo/quick_math.hpp"
 #include "morse/morse_table.hpp"
 #include "platform/saturate.hpp"
+#include "platform/utf8.hpp"
 
 namespace koral {
 
@@ -53,42 +54,6 @@ double draw(uint64_t& x) {
 }
 
 bool is_drifting(std::size_t station_index) { return station_index % 7 == 3; }
-
-// The White_Space code points of Unicode.
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// Decodes one UTF-8 character at text[pos] and moves pos past it; a malformed sequence gives
-// U+FFFD for its first byte.
-char32_t next_char(std::string_view text, std::size_t& pos) {
-  constexpr char32_t BAD = 0xFFFD;
-  const auto lead = static_cast<unsigned char>(text[pos++]);
-  if (lead < 0x80) return lead;
-  std::size_t extra = 0;
-  char32_t c = 0;
-  char32_t lowest = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, c = lead & 0x1F, lowest = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, c = lead & 0x0F, lowest = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, c = lead & 0x07, lowest = 0x10000;
-  } else {
-    return BAD;
-  }
-  if (text.size() - pos < extra) return BAD;
-  for (std::size_t i = 0; i < extra; ++i) {
-    const auto b = static_cast<unsigned char>(text[pos + i]);
-    if ((b & 0xC0) != 0x80) return BAD;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return BAD;
-  pos += extra;
-  return c;
-}
 
 // Noise runs in batches: the draws in their order first, then the arithmetic, whose logarithms
 // and cosines run as vector code.
@@ -456,8 +421,8 @@ std::vector<uint8_t> keying_elements(std::string_view text) {
   bool in_word = false;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const char32_t c = next_char(text, pos);
-    if (is_unicode_space(c)) {
+    const char32_t c = decode_utf8(text, pos);
+    if (is_unicode_white_space(c)) {
       in_word = false;
       continue;
     }

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "morse/callsign.hpp"
-#include "morse/unicode_text.hpp"
+#include "platform/utf8.hpp"
 
 namespace koral {
 namespace {

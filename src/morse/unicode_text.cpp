@@ -1,6 +1,5 @@
 #include "morse/unicode_text.hpp"
 
-#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
@@ -49,30 +48,6 @@ bool upper_piece(std::string_view piece, std::string& out) {
 }
 
 }  // namespace
-
-std::string_view trim_white_space(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const auto window = static_cast<int32_t>(std::min(MAX_SEQUENCE, text.size() - begin));
-    int32_t i = 0;
-    UChar32 c = 0;
-    U8_NEXT(bytes + begin, i, window, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    begin += static_cast<std::size_t>(i);
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    const auto window = static_cast<int32_t>(std::min(MAX_SEQUENCE, end - begin));
-    const uint8_t* start = bytes + end - static_cast<std::size_t>(window);
-    int32_t i = window;
-    UChar32 c = 0;
-    U8_PREV(start, 0, i, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end -= static_cast<std::size_t>(window - i);
-  }
-  return text.substr(begin, end - begin);
-}
 
 std::string to_upper(std::string_view text) {
   std::string out;

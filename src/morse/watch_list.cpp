@@ -1,6 +1,7 @@
 #include "morse/watch_list.hpp"
 
 #include "morse/unicode_text.hpp"
+#include "platform/utf8.hpp"
 
 namespace koral {
 

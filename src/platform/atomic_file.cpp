@@ -5,6 +5,8 @@
 #include <random>
 #include <system_error>
 
+#include "platform/path_text.hpp"
+
 #ifdef _WIN32
 #define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
@@ -21,17 +23,12 @@ namespace koral {
 
 namespace {
 
-std::string path_text(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 Failure cannot_write(const std::filesystem::path& path) {
-  return Failure{"Impossibile scrivere il file " + path_text(path)};
+  return Failure{"Impossibile scrivere il file " + path_to_utf8(path)};
 }
 
 Failure cannot_read(const std::filesystem::path& path) {
-  return Failure{"Impossibile leggere il file " + path_text(path)};
+  return Failure{"Impossibile leggere il file " + path_to_utf8(path)};
 }
 
 void remove_quietly(const std::filesystem::path& path) {

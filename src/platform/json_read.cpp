@@ -6,7 +6,7 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/json_utf8.hpp"
+#include "platform/utf8.hpp"
 
 namespace koral {
 

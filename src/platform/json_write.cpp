@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/json_utf8.hpp"
+#include "platform/utf8.hpp"
 
 namespace koral {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <system_error>
 
-#include "wav/utf8_text.hpp"
+#include "platform/utf8.hpp"
 
 namespace koral {
 namespace {

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "wav/utf8_text.hpp"
+#include "platform/path_text.hpp"
+#include "platform/utf8.hpp"
 
 namespace koral {
 namespace {
@@ -206,7 +207,7 @@ Result<OpenedWav> open_wav(const std::filesystem::path& file_path, double lo_hz,
   if (Status moved = reader.reader.seek(data_offset); !moved) return Failure{moved.error()};
 
   const std::optional<double> qrg = wav_qrg_hz(info);
-  const std::string name = path_text(file_path.filename());
+  const std::string name = utf8_lossy(path_to_utf8(file_path.filename()));
   OpenedWav out{
       .reader = std::move(reader),
       .info = info,

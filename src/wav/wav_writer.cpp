@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/path_text.hpp"
 #include "platform/saturate.hpp"
 #include "platform/utc.hpp"
-#include "wav/utf8_text.hpp"
 
 namespace koral {
 namespace {
@@ -150,9 +150,12 @@ Status finalize_wav(WavWriter&& writer) {
 
 std::filesystem::path wav_continuation_path(std::string_view first_path,
                                             std::uint64_t unix_seconds) {
-  std::filesystem::path stem = path_from_utf8(first_path);
-  stem.replace_extension();
-  return path_from_utf8(path_text(stem) + "_" + std::to_string(unix_seconds) + ".wav");
+  // A text that names no path gives an empty one, which no file can be created at.
+  std::filesystem::path path = utf8_to_path(first_path).value_or(std::filesystem::path());
+  if (path.empty()) return path;
+  path.replace_extension();
+  path += "_" + std::to_string(unix_seconds) + ".wav";
+  return path;
 }
 
 }  // namespace koral

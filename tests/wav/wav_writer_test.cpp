@@ -8,7 +8,7 @@
 
 #include "platform/utc.hpp"
 #include "support/temp_dir.hpp"
-#include "wav/utf8_text.hpp"
+#include "platform/path_text.hpp"
 #include "wav/wav_reader.hpp"
 #include "wav_bytes.hpp"
 
@@ -285,7 +285,7 @@ TEST(WavWriter, ContinuationNamesComeFromTheFirstPath) {
       {"Città/è.wav", 9, "Città/è_9.wav"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(path_text(wav_continuation_path(c.first, c.time)), c.expected);
+    EXPECT_EQ(path_to_utf8(wav_continuation_path(c.first, c.time)), c.expected);
   }
 }
 

@@ -1,4 +1,4 @@
-// Thin platform layer: the UTF-8 rules shared by the JSON reader and writer.
+// Thin platform layer: UTF-8, the encoding of every text the program keeps and shows.
 #pragma once
 
 #include <cstddef>
@@ -52,5 +52,35 @@ inline void append_utf8(std::string& out, std::uint32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+// Decodes the character at text[pos] (pos < text.size()) and moves pos past it; a byte that
+// does not start a well-formed sequence gives U+FFFD and moves pos by one.
+constexpr char32_t decode_utf8(std::string_view text, std::size_t& pos) {
+  const std::size_t len = utf8_sequence_length(text, pos);
+  if (len == 0) {
+    ++pos;
+    return 0xFFFD;
+  }
+  const auto b = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(text[pos + i]));
+  };
+  char32_t c = len == 1 ? b(0) : b(0) & (0x7Fu >> len);
+  for (std::size_t i = 1; i < len; ++i) c = (c << 6) | (b(i) & 0x3Fu);
+  pos += len;
+  return c;
+}
+
+// The White_Space code points of Unicode.
+constexpr bool is_unicode_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// The text without the Unicode white space at its ends; ill-formed bytes are not white space.
+std::string_view trim_white_space(std::string_view text);
+
+// Bytes read as UTF-8: every maximal ill-formed subsequence becomes one U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace koral

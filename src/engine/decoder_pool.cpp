@@ -1,0 +1,205 @@
+#include "engine/decoder_pool.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/band_plan.hpp"
+#include "engine/level_order.hpp"
+#include "engine/pipeline.hpp"
+
+namespace koral {
+namespace {
+
+constexpr float SMOOTHING = 0.15f;
+// The float just below 0.05: 10 dB per second at 200 lines per second.
+constexpr float HOLD_DECAY_DB = 0x1.999998p-5f;
+constexpr std::uint64_t EDGE_FRACTION = 20;  // no decoder in the outer 1/20 at either edge
+
+std::uint64_t lines_since(std::uint64_t now, std::uint64_t stamp) {
+  return now >= stamp ? now - stamp : 0;
+}
+
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+void append_utf8(std::string& s, char32_t c) {
+  if (c >= 0xD800 && c <= 0xDFFF) c = U'\uFFFD';
+  if (c < 0x80) {
+    s.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    s.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    s.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    s.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// Nothing else bounds a word: a carrier keyed without word gaps would grow it for ever.
+void append_to_word(std::string& word, char32_t c) {
+  // Bytes bound characters from above, so only a long word needs counting.
+  if (word.size() >= WORD_LIMIT) {
+    const auto chars = static_cast<std::size_t>(
+        std::count_if(word.begin(), word.end(), [](char b) { return !is_continuation_byte(b); }));
+    if (chars >= WORD_LIMIT) {
+      std::size_t first = 1;
+      while (first < word.size() && is_continuation_byte(word[first])) ++first;
+      word.erase(0, first);
+    }
+  }
+  append_utf8(word, c);
+}
+
+// Marks the bins within the spacing of a decoder at bin b.
+void take_bins(std::vector<std::uint8_t>& taken, std::uint64_t b) {
+  const std::uint64_t lo = b >= DECODER_SPACING_BINS - 1 ? b - (DECODER_SPACING_BINS - 1) : 0;
+  const std::uint64_t hi = std::min<std::uint64_t>(b + DECODER_SPACING_BINS, taken.size());
+  for (std::uint64_t j = lo; j < hi; ++j) taken[j] = 1;
+}
+
+}  // namespace
+
+void DecodedText::push_back(TextEntry e) {
+  if (size_ < TEXT_LIMIT) {
+    ring_[(head_ + size_) % TEXT_LIMIT] = e;
+    ++size_;
+  } else {
+    ring_[head_] = e;
+    head_ = (head_ + 1) % TEXT_LIMIT;
+  }
+}
+
+Decoder decoder_new(float level_db, std::uint64_t bin, std::uint64_t id, std::uint64_t now) {
+  Decoder d{
+      .morse = MorseDecoder(level_db, now),
+      .calls = call_tracker_new(),
+      .id = id,
+      .bin = bin,
+      .last_char_line = now,
+      .created_line = now,
+  };
+  d.word.reserve(WORD_LIMIT);
+  return d;
+}
+
+void take_codes(Decoder& d, std::span<const std::uint32_t> codes, std::uint64_t now,
+                std::span<const std::string> watch_calls) {
+  const float snr = snr_db(d.morse);
+  for (const std::uint32_t c : codes) {
+    if (c < WORD_GAP) {
+      d.text.push_back({static_cast<char32_t>(c), snr});
+      append_to_word(d.word, static_cast<char32_t>(c));
+      d.last_char_line = now;
+    } else if (c == WORD_GAP) {
+      d.text.push_back({U' ', snr});
+      add_word(d.calls, d.word, watch_calls);
+      d.word.clear();  // keeps its storage for the next word
+    } else {
+      d.text.push_back({IDLE_MARK, 0.0f});
+      d.text.push_back({U' ', 0.0f});
+    }
+  }
+}
+
+float select_segment_floor(std::span<float> values, std::size_t k) {
+  return nth_smallest(values, k);
+}
+
+void retain_decoders(std::vector<Decoder>& decoders, std::uint64_t now, std::uint64_t t) {
+  std::erase_if(decoders, [&](const Decoder& d) {
+    const std::uint64_t marked = std::max(d.morse.last_mark_tick, d.created_line);
+    const std::uint64_t decoded = std::max(d.last_char_line, d.created_line);
+    return !(lines_since(now, marked) < t && lines_since(now, decoded) < t / 2);
+  });
+}
+
+void process_detection_line(Pipeline& p, std::span<const float> line, const EngineParams& params) {
+  p.line_count += 1;
+  float* smooth = p.smooth.data();
+  float* hold = p.hold.data();
+  for (std::size_t j = 0; j < line.size(); ++j) {
+    const float s = smooth[j] + (line[j] - smooth[j]) * SMOOTHING;
+    smooth[j] = s;
+    const float fallen = hold[j] - HOLD_DECAY_DB;
+    hold[j] = (fallen < s || std::isnan(fallen)) ? s : fallen;
+  }
+
+  if (params.blind) {
+    p.decoders.clear();
+    return;
+  }
+  for (Decoder& d : p.decoders) {
+    p.codes.clear();
+    // The Morse decoder takes the raw line, not the smoothed one.
+    morse_step(d.morse, line[d.bin], p.codes);
+    if (!p.codes.empty()) take_codes(d, p.codes, p.line_count, params.watch_calls);
+  }
+  if (p.line_count % DETECT_PERIOD_LINES == 0) detect_signals(p, params);
+}
+
+void detect_signals(Pipeline& p, const EngineParams& params) {
+  const std::uint64_t m = p.bins;
+  const std::span<const float> hold(p.hold);
+
+  std::vector<float>& floors = p.segment_floors;
+  for (std::size_t s = 0; s < floors.size(); ++s) {
+    const std::size_t begin = s * SEGMENT_BINS;
+    const std::size_t n = std::min<std::size_t>(SEGMENT_BINS, m - begin);
+    std::copy_n(p.smooth.begin() + static_cast<std::ptrdiff_t>(begin), n, p.segment_values.begin());
+    floors[s] = select_segment_floor(std::span<float>(p.segment_values.data(), n), n / 4);
+  }
+  auto threshold = [&](std::uint64_t j) { return floors[j / SEGMENT_BINS] + PEAK_THRESHOLD_DB; };
+
+  retain_decoders(p.decoders, p.line_count, RETAIN_LINES);
+
+  for (Decoder& d : p.decoders) {
+    const std::uint64_t b = d.bin;
+    if (b == 0 || b + 1 >= m) continue;
+    if (lines_since(p.line_count, d.morse.last_mark_tick) >= DRIFT_WINDOW_LINES) continue;
+    std::uint64_t best = b;
+    float level = hold[b];
+    if (hold[b - 1] > hold[b] + DRIFT_MARGIN_DB && hold[b - 1] > threshold(b - 1)) {
+      best = b - 1;
+      level = hold[b - 1];
+    }
+    // The upper neighbour must beat whichever of the two was chosen so far.
+    if (hold[b + 1] > level + DRIFT_MARGIN_DB && hold[b + 1] > threshold(b + 1)) best = b + 1;
+    d.bin = best;
+  }
+
+  const std::uint64_t limit = params.max_decoders == 0 ? 1 : params.max_decoders;
+  if (p.decoders.size() >= limit) return;
+  const std::uint64_t edge = std::max<std::uint64_t>(m / EDGE_FRACTION, 2);
+  const std::uint64_t centre = m / 2;
+  std::fill(p.taken.begin(), p.taken.end(), 0);
+  for (const Decoder& d : p.decoders) take_bins(p.taken, d.bin);
+  const double hz_per_bin = p.sample_rate / static_cast<double>(m);
+
+  for (std::uint64_t j = edge; j + edge < m; ++j) {
+    if (p.decoders.size() >= limit) break;
+    if (j + 1 >= centre && j <= centre + 1) continue;  // the DC bin and its neighbours
+    const float v = hold[j];
+    // A local maximum over five bins that may tie only with its immediate neighbours; every
+    // comparison with NaN fails, so a NaN level never starts a decoder.
+    const bool peak = v >= threshold(j) && v >= hold[j - 1] && v >= hold[j + 1] &&
+                      v > hold[j - 2] && v > hold[j + 2];
+    if (!peak || p.taken[j]) continue;
+    if (params.cw_only) {
+      const double f =
+          (static_cast<double>(j) - static_cast<double>(centre)) * hz_per_bin + p.centre_hz;
+      if (band_segment_kind(params.band_plan, f) != static_cast<std::uint8_t>(SegmentKind::Cw)) {
+        continue;
+      }
+    }
+    p.decoders.push_back(decoder_new(v, j, p.next_id, p.line_count));
+    p.next_id += 1;
+    take_bins(p.taken, j);
+  }
+}
+
+}  // namespace koral

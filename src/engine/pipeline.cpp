@@ -1,0 +1,150 @@
+#include "engine/pipeline.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/level_order.hpp"
+#include "platform/saturate.hpp"
+
+namespace koral {
+namespace {
+
+constexpr float DISPLAY_AVERAGING = 0.08f;
+constexpr std::uint64_t FLOOR_PERIOD_ROWS = 10;
+constexpr float FLOOR_TRACKING = 0.3f;
+
+// Non-finite and absurdly large samples become 0 before anything keeps state from them: one
+// NaN would otherwise turn every average, floor and gain NaN for the pipeline's life.
+void clean_samples(std::span<IqSample> block) {
+  for (IqSample& s : block) {
+    const bool usable = std::fabs(s.real()) <= SAMPLE_LIMIT && std::fabs(s.imag()) <= SAMPLE_LIMIT;
+    if (!usable) s = IqSample(0.0f, 0.0f);
+  }
+}
+
+// NaN on one side gives the other side.
+inline float min_of_numbers(float a, float b) { return (b < a || std::isnan(a)) ? b : a; }
+
+void refresh_noise_floor(Pipeline& p, std::span<const float> line) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < line.size(); i += 4) p.floor_values[count++] = line[i];
+  const float p30 = select_floor(std::span<float>(p.floor_values.data(), count), 3 * count / 10);
+  p.noise_floor_db += (std::fmax(p30, NO_LEVEL_DB) - p.noise_floor_db) * FLOOR_TRACKING;
+}
+
+}  // namespace
+
+std::span<std::uint8_t> PixelRows::add() {
+  const std::size_t end = (count_ + 1) * width_;
+  if (pixels_.size() < end) pixels_.resize(end);
+  ++count_;
+  return std::span<std::uint8_t>(pixels_).subspan(end - width_, width_);
+}
+
+std::size_t waterfall_size(double sample_rate) {
+  std::size_t n = 256;
+  while (sample_rate / 24.0 / 1.414 > static_cast<double>(n) && n < MAX_WATERFALL_SIZE) n *= 2;
+  return n;
+}
+
+Pipeline pipeline_new(double sample_rate, double centre_hz, float filter_bw) {
+  const std::size_t n = waterfall_size(sample_rate);
+  const std::size_t m = n / 2;
+  Pipeline p{
+      .channel = audio_channel_new(sample_rate, filter_bw),
+      .waterfall = spectrum_new(n, saturate_round<std::size_t>(sample_rate / 100.0),
+                                WindowKind::BlackmanHarris),
+      .detect = spectrum_new(m, saturate_round<std::size_t>(sample_rate / 200.0), WindowKind::Hann),
+      .prev = std::vector<float>(n, NO_LEVEL_DB),
+      .hold = std::vector<float>(m, NO_LEVEL_DB),
+      .smooth = std::vector<float>(m, NO_LEVEL_DB),
+      .rows = PixelRows(n),
+      .display = std::vector<float>(n, NO_LEVEL_DB),
+      .sample_rate = sample_rate,
+      .centre_hz = centre_hz,
+      .blanker = noise_blanker_new(sample_rate),
+      .bins = m,
+      .floor_values = std::vector<float>(n / 4),
+      .segment_values = std::vector<float>(SEGMENT_BINS),
+      .segment_floors = std::vector<float>((m + SEGMENT_BINS - 1) / SEGMENT_BINS),
+      .taken = std::vector<std::uint8_t>(m),
+  };
+  p.codes.reserve(8);
+  return p;
+}
+
+std::uint8_t waterfall_pixel(float db) {
+  return saturate_trunc<std::uint8_t>(2.0f * (db + 150.0f));
+}
+
+float select_floor(std::span<float> values, std::size_t k) { return nth_smallest(values, k); }
+
+void waterfall_step(Pipeline& p, std::span<const IqSample> block, bool anticlick) {
+  spectrum_step(p.waterfall, block, [&](std::span<const float> line) {
+    const std::span<std::uint8_t> row = p.rows.add();
+    float* prev = p.prev.data();
+    float* display = p.display.data();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const float h = line[i];
+      // Only the pixel takes the minimum: a burst of one line leaves no mark on the waterfall,
+      // while the display average and the next minimum see the raw line.
+      const float v = anticlick ? min_of_numbers(h, prev[i]) : h;
+      prev[i] = h;
+      display[i] += (h - display[i]) * DISPLAY_AVERAGING;
+      row[i] = waterfall_pixel(v);
+    }
+    ++p.row_count;
+    if (p.row_count % FLOOR_PERIOD_ROWS == 0) refresh_noise_floor(p, line);
+  });
+}
+
+void process_block(Pipeline& p, IqBlock& block, const EngineParams& params, AudioOutput& output) {
+  clean_samples(block);
+  if (params.nb) noise_blanker_step(p.blanker, block);
+
+  p.audio.clear();
+  const double offset = params.rx_hz - p.centre_hz;
+  audio_channel_step(p.channel, block, offset, params.filter_bw, params.pitch, p.audio);
+  push_audio(output, AudioPush{.samples = p.audio,
+                               .channel_rate = p.channel.out_rate,
+                               .volume = params.volume,
+                               .preroll = p.preroll_samples != 0,
+                               .mute = params.mute});
+
+  p.rows.clear();
+  waterfall_step(p, block, params.anticlick);
+
+  const double bins = static_cast<double>(p.bins);
+  const double rx_bin =
+      std::round(offset / (p.sample_rate / bins) + static_cast<double>(p.bins / 2));
+  const bool rx_in_band = rx_bin >= 0.0 && rx_bin < bins;  // false for NaN too
+  const auto r = saturate_trunc<std::size_t>(rx_bin);
+  spectrum_step(p.detect, block, [&](std::span<const float> line) {
+    process_detection_line(p, line, params);
+    if (rx_in_band) p.rx_level_db = line[r];
+  });
+}
+
+double bin_to_hz(const Pipeline& p, std::uint64_t j) {
+  const std::uint64_t m = p.bins;
+  double x = static_cast<double>(j);
+  if (j > 0 && j + 1 < m) {
+    const float a = p.smooth[j - 1];
+    const float b = p.smooth[j];
+    const float c = p.smooth[j + 1];
+    const float d = a - 2.0f * b + c;
+    if (std::fabs(d) > 1e-6f) {
+      const float vertex = (a - c) * 0.5f / d;
+      if (!std::isnan(vertex)) x += std::clamp(vertex, -0.5f, 0.5f);
+    }
+  }
+  return p.sample_rate / static_cast<double>(m) * (x - static_cast<double>(m / 2)) + p.centre_hz;
+}
+
+float next_load(float load, double seconds, std::size_t n, double sample_rate) {
+  if (n == 0) return load;  // t / 0 would make the figure NaN for good
+  const double ratio = seconds / (static_cast<double>(n) / sample_rate);
+  return load + (static_cast<float>(ratio) - load) * 0.05f;
+}
+
+}  // namespace koral

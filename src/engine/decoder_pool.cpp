@@ -6,6 +6,7 @@
 #include "engine/band_plan.hpp"
 #include "engine/level_order.hpp"
 #include "engine/pipeline.hpp"
+#include "platform/utf8.hpp"
 
 namespace koral {
 namespace {
@@ -20,25 +21,6 @@ std::uint64_t lines_since(std::uint64_t now, std::uint64_t stamp) {
 }
 
 bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-void append_utf8(std::string& s, char32_t c) {
-  if (c >= 0xD800 && c <= 0xDFFF) c = U'\uFFFD';
-  if (c < 0x80) {
-    s.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // Nothing else bounds a word: a carrier keyed without word gaps would grow it for ever.
 void append_to_word(std::string& word, char32_t c) {

@@ -22,8 +22,30 @@ void clean_samples(std::span<IqSample> block) {
   }
 }
 
-// NaN on one side gives the other side.
-inline float min_of_numbers(float a, float b) { return (b < a || std::isnan(a)) ? b : a; }
+// The pixel coding with selects only, so that a row's loop runs in vector code: a NaN fails
+// the first comparison and gives 0.
+inline std::uint8_t pixel_of(float db) {
+  float x = 2.0f * (db + 150.0f);
+  x = x > 0.0f ? x : 0.0f;
+  x = x < 255.0f ? x : 255.0f;
+  return static_cast<std::uint8_t>(static_cast<std::int32_t>(x));
+}
+
+// One waterfall line into a row of pixels, `prev` and `display`.
+template <bool ANTICLICK>
+void draw_line(const float* line, float* prev, float* display, std::uint8_t* row, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const float h = line[i];
+    const float before = prev[i];
+    // Only the pixel takes the minimum (NaN on one side gives the other side): a burst of one
+    // line leaves no mark on the waterfall, while the display average and the next minimum see
+    // the raw line.
+    const float v = ANTICLICK ? ((before < h || h != h) ? before : h) : h;
+    prev[i] = h;
+    display[i] += (h - display[i]) * DISPLAY_AVERAGING;
+    row[i] = pixel_of(v);
+  }
+}
 
 void refresh_noise_floor(Pipeline& p, std::span<const float> line) {
   std::size_t count = 0;
@@ -73,25 +95,17 @@ Pipeline pipeline_new(double sample_rate, double centre_hz, float filter_bw) {
   return p;
 }
 
-std::uint8_t waterfall_pixel(float db) {
-  return saturate_trunc<std::uint8_t>(2.0f * (db + 150.0f));
-}
+std::uint8_t waterfall_pixel(float db) { return pixel_of(db); }
 
 float select_floor(std::span<float> values, std::size_t k) { return nth_smallest(values, k); }
 
 void waterfall_step(Pipeline& p, std::span<const IqSample> block, bool anticlick) {
   spectrum_step(p.waterfall, block, [&](std::span<const float> line) {
     const std::span<std::uint8_t> row = p.rows.add();
-    float* prev = p.prev.data();
-    float* display = p.display.data();
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const float h = line[i];
-      // Only the pixel takes the minimum: a burst of one line leaves no mark on the waterfall,
-      // while the display average and the next minimum see the raw line.
-      const float v = anticlick ? min_of_numbers(h, prev[i]) : h;
-      prev[i] = h;
-      display[i] += (h - display[i]) * DISPLAY_AVERAGING;
-      row[i] = waterfall_pixel(v);
+    if (anticlick) {
+      draw_line<true>(line.data(), p.prev.data(), p.display.data(), row.data(), line.size());
+    } else {
+      draw_line<false>(line.data(), p.prev.data(), p.display.data(), row.data(), line.size());
     }
     ++p.row_count;
     if (p.row_count % FLOOR_PERIOD_ROWS == 0) refresh_noise_floor(p, line);
@@ -133,10 +147,9 @@ double bin_to_hz(const Pipeline& p, std::uint64_t j) {
     const float b = p.smooth[j];
     const float c = p.smooth[j + 1];
     const float d = a - 2.0f * b + c;
-    if (std::fabs(d) > 1e-6f) {
-      const float vertex = (a - c) * 0.5f / d;
-      if (!std::isnan(vertex)) x += std::clamp(vertex, -0.5f, 0.5f);
-    }
+    // Only a peak is refined: through a valley (d > 0) the vertex is the parabola's minimum,
+    // and moving towards it would move away from the carrier.
+    if (d < -1e-6f) x += std::clamp((a - c) * 0.5f / d, -0.5f, 0.5f);
   }
   return p.sample_rate / static_cast<double>(m) * (x - static_cast<double>(m / 2)) + p.centre_hz;
 }

@@ -105,7 +105,7 @@ std::uint8_t waterfall_pixel(float db);
 float select_floor(std::span<float> values, std::size_t k);
 
 // The frequency of detection bin j, refined to the vertex of the parabola through the smoothed
-// levels of j and its neighbours (at most half a bin away).
+// levels of j and its neighbours when they form a peak (at most half a bin away).
 double bin_to_hz(const Pipeline& p, std::uint64_t j);
 
 // The engine's smoothed processing load after one more block of n samples at sample_rate that

@@ -290,6 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BinCase{"ClampedAtHalfABin", 700, -60, -60.5f, -100, -0.5},
                     BinCase{"ClampedAbove", 700, -100, -60.5f, -60, 0.5},
                     BinCase{"Flat", 700, -60, -60, -60, 0.0},
+                    // Through a valley the vertex is a minimum, away from the carrier.
+                    BinCase{"Valley", 700, -58, -60, -61, 0.0},
                     BinCase{"AlmostFlat", 700, -60.0f, -60.0f, -60.0f + 5e-7f, 0.0},
                     BinCase{"LowestBin", 0, 0, -60, -90, 0.0},
                     BinCase{"HighestBin", 2047, -90, -60, 0, 0.0},

@@ -1,6 +1,7 @@
 // Signals and settings shared by the pipeline, decoder-pool and snapshot tests.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -66,6 +67,18 @@ inline std::vector<IqSample> keyed_tone(double fs, double hz, double amplitude,
     const double x = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / fs;
     out[i] = IqSample(static_cast<float>(envelope * amplitude * std::cos(x)),
                       static_cast<float>(envelope * amplitude * std::sin(x)));
+  }
+  return out;
+}
+
+// The words of a text, split at spaces.
+inline std::vector<std::string> split_words(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) out.emplace_back(text.substr(at, end - at));
+    at = end + 1;
   }
   return out;
 }

@@ -56,6 +56,14 @@ void DecodedText::push_back(TextEntry e) {
   }
 }
 
+void DecodedText::append_to(std::vector<TextEntry>& out) const {
+  // The ring holds the entries in at most two runs: from head_ to the end, then from the start.
+  const std::size_t first = std::min(size_, TEXT_LIMIT - head_);
+  out.insert(out.end(), ring_.begin() + static_cast<std::ptrdiff_t>(head_),
+             ring_.begin() + static_cast<std::ptrdiff_t>(head_ + first));
+  out.insert(out.end(), ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(size_ - first));
+}
+
 Decoder decoder_new(float level_db, std::uint64_t bin, std::uint64_t id, std::uint64_t now) {
   Decoder d{
       .morse = MorseDecoder(level_db, now),

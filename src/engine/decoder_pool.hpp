@@ -50,6 +50,8 @@ class DecodedText {
   const TextEntry& back() const { return (*this)[size_ - 1]; }
   // Drops the oldest entry when TEXT_LIMIT are kept already.
   void push_back(TextEntry e);
+  // Every entry, oldest first, appended to out.
+  void append_to(std::vector<TextEntry>& out) const;
 
  private:
   std::vector<TextEntry> ring_;

@@ -18,9 +18,13 @@ constexpr bool nan_last_less(F a, F b) {
 }
 
 // The k-th smallest value (counting from 0) by that order; reorders values. k < values.size().
+// The NaNs go to the back first, so that the selection itself compares numbers only.
 inline float nth_smallest(std::span<float> values, std::size_t k) {
+  const auto numbers_end =
+      std::partition(values.begin(), values.end(), [](float x) { return !std::isnan(x); });
   const auto kth = values.begin() + static_cast<std::ptrdiff_t>(k);
-  std::nth_element(values.begin(), kth, values.end(), nan_last_less<float>);
+  if (kth >= numbers_end) return *kth;
+  std::nth_element(values.begin(), kth, numbers_end);
   return *kth;
 }
 

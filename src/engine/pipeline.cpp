@@ -91,6 +91,7 @@ Pipeline pipeline_new(double sample_rate, double centre_hz, float filter_bw) {
       .segment_floors = std::vector<float>((m + SEGMENT_BINS - 1) / SEGMENT_BINS),
       .taken = std::vector<std::uint8_t>(m),
   };
+  p.decoders.reserve(DECODER_CAPACITY);
   p.codes.reserve(8);
   return p;
 }

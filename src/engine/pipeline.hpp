@@ -26,6 +26,10 @@ inline constexpr float START_NOISE_FLOOR_DB = -120.0f;
 // The waterfall FFT grows with the rate up to this size, reached at about 2.2 MHz; every
 // source rate lies below (wider rates would only cost memory and time, not resolution).
 inline constexpr std::size_t MAX_WATERFALL_SIZE = 65536;
+// The most decoders the settings allow; the pool's storage is reserved for them once, because
+// a Decoder is copied, not moved, when a vector grows (its call tracker's queue may throw when
+// moved), and a copy would lose every word's reserved storage.
+inline constexpr std::size_t DECODER_CAPACITY = 400;
 // A sample component beyond this (120 dB over full scale) can only be a broken sample; it
 // would overflow the FFT sums into infinities and NaN.
 inline constexpr float SAMPLE_LIMIT = 1e6f;

@@ -68,7 +68,7 @@ DecoderSnapshot snapshot_decoder(const Pipeline& p, const Decoder& d) {
   add_word_flags(s, d.calls.words);
 
   s.text.reserve(d.text.size());
-  for (std::size_t i = 0; i < d.text.size(); ++i) s.text.push_back(d.text[i]);
+  d.text.append_to(s.text);
   s.id = d.id;
   s.freq_hz = bin_to_hz(p, d.bin);
 

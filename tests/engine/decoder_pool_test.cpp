@@ -336,6 +336,10 @@ TEST(DecodedCodes, TheTextKeepsTheNewest600Entries) {
   ASSERT_EQ(d.text.size(), 600u);
   EXPECT_EQ(d.text[0].ch, U'B');
   EXPECT_EQ(d.text.back().ch, U'A' + 600 % 26);
+  std::vector<TextEntry> copy = {{U'X', 1.0f}};
+  d.text.append_to(copy);
+  ASSERT_EQ(copy.size(), 601u);
+  for (std::size_t i = 0; i < 600; ++i) ASSERT_EQ(copy[i + 1], d.text[i]) << i;
 }
 
 TEST(DecodedCodes, AWordWithoutGapsKeepsItsNewest64Characters) {

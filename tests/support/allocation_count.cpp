@@ -1,0 +1,25 @@
+// Kept apart from the tests, so that the compiler never sees these operators inlined beside
+// the library's allocations.
+#include "support/allocation_count.hpp"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace koral::test {
+
+long allocation_count() { return allocations.load(std::memory_order_relaxed); }
+
+}  // namespace koral::test

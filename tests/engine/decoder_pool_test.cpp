@@ -169,6 +169,44 @@ INSTANTIATE_TEST_SUITE_P(Region1, CwOnly,
                                          BandPlanCase{"UnknownPlanIsRegion1", true, 7, {811}}),
                          case_name);
 
+struct DriftCase {
+  const char* name;
+  float below, at, above;  // peak-hold of bins 699, 700 and 701, dB over the floor
+  std::uint64_t lines_since_mark;
+  std::uint64_t bin;  // where the decoder at 700 ends up
+};
+
+class Drift : public testing::TestWithParam<DriftCase> {};
+
+TEST_P(Drift, MovesAKeyedDecoderOneBinTowardsAClearlyStrongerNeighbour) {
+  const DriftCase& c = GetParam();
+  Pipeline p = flat_band();
+  p.line_count = 1000;
+  p.hold[699] = FLOOR + c.below;
+  p.hold[700] = FLOOR + c.at;
+  p.hold[701] = FLOOR + c.above;
+  p.hold[702] = FLOOR + 60.0f;  // never more than one bin per detection
+  add_decoder(p, 700);
+  p.decoders[0].morse.last_mark_tick = p.line_count - c.lines_since_mark;
+  EngineParams params = test::default_params();
+  params.max_decoders = 1;
+  detect_signals(p, params);
+  EXPECT_EQ(bins_of(p.decoders), std::vector<std::uint64_t>{c.bin});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Drift,
+    testing::Values(DriftCase{"Steady", 0, 20, 0, 0, 700},
+                    DriftCase{"UpperBeatsByMoreThan3dB", 0, 20, 23.1f, 0, 701},
+                    DriftCase{"UpperBeatsBy3dBOnly", 0, 20, 23, 0, 700},
+                    DriftCase{"Lower", 23.1f, 20, 0, 0, 699},
+                    DriftCase{"UpperMustBeatTheChosenLower", 25, 20, 27, 0, 699},
+                    DriftCase{"UpperBeatsTheChosenLower", 25, 20, 28.1f, 0, 701},
+                    DriftCase{"NeighbourBelowTheThreshold", 0, 5, 12.9f, 0, 700},
+                    DriftCase{"KeyedJustWithinTheWindow", 0, 20, 30, 19, 701},
+                    DriftCase{"NotKeyedWithinTheWindow", 0, 20, 30, 20, 700}),
+    case_name);
+
 TEST(Retention, KeepsInOrderTheDecodersThatKeyedWithin90sAndDecodedWithin45s) {
   constexpr std::uint64_t NOW = 100000;
   struct Case {

@@ -22,8 +22,9 @@ void clean_samples(std::span<IqSample> block) {
   }
 }
 
-// The pixel coding with selects only, so that a row's loop runs in vector code: a NaN fails
-// the first comparison and gives 0.
+// The pixel coding with selects only, so that a row's loop runs in vector code (the branches of
+// the saturating helpers would keep it scalar): a NaN fails the first comparison and gives 0, and
+// the value is within 0..255 before the plain conversions truncate it.
 inline std::uint8_t pixel_of(float db) {
   float x = 2.0f * (db + 150.0f);
   x = x > 0.0f ? x : 0.0f;

@@ -1,0 +1,555 @@
+#include "engine/engine.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/audio_output.hpp"
+#include "engine/call_list.hpp"
+#include "engine/pipeline.hpp"
+#include "engine/snapshots.hpp"
+#include "platform/path_text.hpp"
+#include "platform/saturate.hpp"
+#include "platform/thread_name.hpp"
+#include "platform/utc.hpp"
+#include "platform/utf8.hpp"
+#include "wav/wav_writer.hpp"
+
+namespace koral {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr MonoDuration IDLE_SLEEP = milliseconds(30);
+constexpr MonoDuration LIVE_WAIT = milliseconds(200);
+constexpr MonoDuration PUBLISH_PERIOD = milliseconds(100);
+
+// A block of one loop pass; `preparing` when it belongs to the demonstration pre-roll.
+struct TakenBlock {
+  IqBlock samples;
+  bool preparing = false;
+};
+
+// What a full publication writes, prepared before the lock is taken so that the hold itself
+// only copies numbers and swaps buffers: it cannot fail, and it stays short.
+struct FullPublication {
+  std::string status;
+  std::vector<CallEntry> calls;
+  std::optional<RecordingInfo> recording{};
+  bool file = false;  // the source is a played file
+  double progress = 0.0;
+  bool paused = false;
+  bool looping = false;
+  bool iq_swap = false;
+  std::optional<std::string> clock_text{};
+};
+
+class Engine {
+ public:
+  Engine(SharedEngineState state, SharedEngineParams params, CommandReceiver commands,
+         EngineOptions options)
+      : state_(std::move(state)),
+        params_(std::move(params)),
+        commands_(std::move(commands)),
+        options_(std::move(options)) {}
+
+  void start(const std::string& output_device);
+  // Loop passes until the command channel closes.
+  void run();
+  void shutdown();
+  void report_failure(const char* what) noexcept;
+
+ private:
+  MonoTime now() const { return options_.clock.now(); }
+  void sleep(MonoDuration d) const { options_.clock.sleep(d); }
+
+  // False once the channel is closed.
+  bool take_commands();
+  void handle(cmd::Start& c);
+  void handle(cmd::ClearLabels& c);
+  void handle(cmd::Seek& c);
+  void handle(cmd::Pause& c);
+  void handle(cmd::Loop& c);
+  void handle(cmd::SwapIq& c);
+  void handle(cmd::StartRecording& c);
+  void handle(cmd::StopRecording& c);
+  void handle(cmd::SetOutputDevice& c);
+  void handle(cmd::SetCenter& c);
+
+  void stopped_pass();
+  std::optional<TakenBlock> take_block(std::size_t n);
+  std::optional<TakenBlock> take_demo_block(DemoSource& demo, std::size_t n);
+  std::optional<TakenBlock> take_file_block(FileSource& file, std::size_t n);
+  void end_of_file();
+  void process(TakenBlock& block);
+  void publish(bool preparing);
+  FullPublication prepare_full_publication(bool preparing);
+
+  void set_status(std::string_view text, std::optional<bool> receiving);
+  void stop_recorder();
+  void set_recording_qrg(std::int64_t qrg);
+  void follow_recording();
+
+  SharedEngineState state_;
+  SharedEngineParams params_;
+  CommandReceiver commands_;
+  EngineOptions options_;
+
+  AudioOutput audio_;
+  CallMap saved_calls_;
+  ActiveSource source_;
+  std::optional<Pipeline> pipeline_;
+  std::optional<WavWriter> recorder_;
+  std::optional<RecordingSpec> recording_spec_;
+  std::int64_t recording_qrg_ = 0;  // the centre the current recording file names
+  MonoTime last_publish_{};
+  float load_ = 0.0f;
+  EngineParams params_copy_;
+};
+
+void Engine::start(const std::string& output_device) {
+  OpenedAudioOutput opened = open_audio_output(output_device);
+  audio_ = std::move(opened.output);
+  state_.with([&](EngineState& s) {
+    s.audio_ok = !opened.error.has_value();
+    s.audio_error.swap(opened.error);
+  });
+  last_publish_ = now();
+  load_ = 0.0f;
+  if (!options_.skip_calls) saved_calls_ = load_calls(options_.calls_file);
+}
+
+void Engine::run() {
+  for (;;) {
+    if (!take_commands()) return;
+    params_.with([&](const EngineParams& p) { params_copy_ = p; });
+    if (!pipeline_) {
+      sleep(IDLE_SLEEP);
+      continue;
+    }
+    if (!params_copy_.running) {
+      stopped_pass();
+      continue;
+    }
+    std::optional<TakenBlock> block = take_block(block_length(pipeline_->sample_rate));
+    if (block) process(*block);
+  }
+}
+
+bool Engine::take_commands() {
+  for (;;) {
+    EngineCommand command;
+    switch (commands_.try_recv(command)) {
+      case RecvStatus::item:
+        std::visit([this](auto& c) { handle(c); }, command);
+        break;
+      case RecvStatus::empty:
+        return true;
+      case RecvStatus::closed:
+        return false;
+    }
+  }
+}
+
+void Engine::shutdown() {
+  stop_recorder();
+  saved_calls_.clear();
+  pipeline_.reset();
+  source_ = std::monostate{};
+  audio_.stream.reset();
+  audio_ = AudioOutput{};
+}
+
+void Engine::report_failure(const char* what) noexcept {
+  try {
+    std::string message = std::string("Errore interno del motore: ") + what;
+    state_.with([&](EngineState& s) {
+      s.error = std::move(message);
+      s.receiving = false;
+    });
+  } catch (...) {
+    // Out of memory even for the message: the thread ends without it.
+  }
+}
+
+void Engine::set_status(std::string_view text, std::optional<bool> receiving) {
+  std::string status(text);
+  state_.with([&](EngineState& s) {
+    s.status.swap(status);
+    if (receiving) s.receiving = *receiving;
+  });
+}
+
+// ---- commands ----
+
+void Engine::handle(cmd::Start& c) {
+  if (pipeline_) {
+    for (auto& [call, entry] : pipeline_->calls)
+      saved_calls_.insert_or_assign(call, std::move(entry));
+    pipeline_.reset();
+  }
+  source_ = std::monostate{};
+  const float filter_bw = params_.with([](const EngineParams& p) { return p.filter_bw; });
+
+  Result<OpenedSource> opened = options_.open_source(c.params);
+  if (!opened) {
+    std::string message = opened.error();
+    state_.with([&](EngineState& s) {
+      s.error = std::move(message);
+      s.receiving = false;
+      s.source_started = false;
+    });
+    return;
+  }
+
+  OpenedSource& o = opened.value();
+  source_ = std::move(o.source);
+  if (PacingClock* clock = pacing_clock(source_)) restart_clock(*clock, now());
+  Pipeline pipeline = pipeline_new(o.sample_rate, o.centre_hz, filter_bw);
+  pipeline.calls = std::move(saved_calls_);
+  saved_calls_.clear();
+  if (std::holds_alternative<DemoSource>(source_)) {
+    pipeline.preroll_samples =
+        saturate_trunc<std::uint64_t>(static_cast<double>(c.params.preroll_secs) * o.sample_rate);
+  }
+  pipeline_ = std::move(pipeline);
+
+  // The ring takes the width of the pipeline's rows; it is allocated here and only swapped in
+  // under the lock, together with the rest of the new geometry.
+  const std::uint64_t width = pipeline_->display.size();
+  FreshRing fresh = fresh_ring(width);
+  state_.with([&](EngineState& s) {
+    s.sample_rate = o.sample_rate;
+    s.centre_hz = o.centre_hz;
+    s.hz_per_bin = o.sample_rate / static_cast<double>(width);
+    reset_ring(s, fresh);
+    s.error.reset();
+    s.receiving = true;
+    s.source_label.swap(o.description);
+    s.file_info.swap(o.file_info);
+    s.source_started = true;
+  });
+  follow_recording();
+}
+
+void Engine::handle(cmd::ClearLabels&) {
+  if (pipeline_) pipeline_->decoders.clear();
+}
+
+void Engine::handle(cmd::Seek& c) {
+  auto* file = std::get_if<FileSource>(&source_);
+  if (!file) return;
+  const double f = std::isnan(c.fraction) ? 0.0 : std::clamp(c.fraction, 0.0, 1.0);
+  seek_wav_frame(file->reader,
+                 saturate_trunc<std::uint64_t>(static_cast<double>(file->reader.total_frames) * f));
+  restart_clock(file->clock, now());
+}
+
+void Engine::handle(cmd::Pause& c) {
+  auto* file = std::get_if<FileSource>(&source_);
+  if (!file) return;
+  file->paused = c.paused;
+  restart_clock(file->clock, now());
+  state_.with([&](EngineState& s) {
+    if (s.file_info) s.file_info->paused = c.paused;
+  });
+}
+
+void Engine::handle(cmd::Loop& c) {
+  if (auto* file = std::get_if<FileSource>(&source_)) file->looping = c.looping;
+}
+
+void Engine::handle(cmd::SwapIq& c) {
+  if (auto* file = std::get_if<FileSource>(&source_)) file->iq_swap = c.swap;
+}
+
+void Engine::handle(cmd::StartRecording& c) {
+  if (!pipeline_) return;
+  const std::int64_t qrg = saturate_round<std::int64_t>(pipeline_->centre_hz);
+  std::vector<InfoEntry> info = std::move(c.info);
+  info.push_back(InfoEntry{.tag = "QRG", .value = std::to_string(qrg)});
+  const auto rate = saturate_trunc<std::uint32_t>(pipeline_->sample_rate);
+  const std::optional<std::filesystem::path> path = utf8_to_path(c.path);
+  Result<WavWriter> created =
+      path ? create_wav(*path, rate, info)
+           : Result<WavWriter>(Failure{"Impossibile creare il file: percorso non valido"});
+  if (!created) {
+    std::string message = created.error();
+    state_.with([&](EngineState& s) { s.error = std::move(message); });
+    return;
+  }
+  stop_recorder();
+  recorder_ = std::move(created).value();
+  recording_spec_ =
+      RecordingSpec{.path = std::move(c.path), .info = std::move(info), .sample_rate = rate};
+  recording_qrg_ = qrg;
+}
+
+void Engine::handle(cmd::StopRecording&) {
+  stop_recorder();
+  state_.with([](EngineState& s) { s.recording.reset(); });
+}
+
+void Engine::handle(cmd::SetOutputDevice& c) {
+  OpenedAudioOutput opened = open_audio_output(c.name);
+  audio_.stream.reset();
+  audio_ = std::move(opened.output);
+  state_.with([&](EngineState& s) {
+    s.audio_ok = !opened.error.has_value();
+    s.audio_error.swap(opened.error);
+  });
+}
+
+void Engine::handle(cmd::SetCenter& c) {
+  auto* receiver = std::get_if<PerseusSource>(&source_);
+  if (!receiver) return;
+  const double f = retune_perseus(receiver->device, c.hz);
+  receiver->iq.drain();  // tuned to the old frequency
+  if (!pipeline_) return;
+  const float filter_bw = params_.with([](const EngineParams& p) { return p.filter_bw; });
+  Pipeline pipeline = pipeline_new(pipeline_->sample_rate, f, filter_bw);
+  pipeline.calls = std::move(pipeline_->calls);
+  pipeline_ = std::move(pipeline);
+  FreshRing fresh = fresh_ring(pipeline_->display.size());
+  state_.with([&](EngineState& s) {
+    s.centre_hz = f;
+    reset_ring(s, fresh);
+  });
+  follow_recording();
+}
+
+// ---- recording ----
+
+void Engine::stop_recorder() {
+  if (recorder_) {
+    (void)finalize_wav(std::move(*recorder_));  // an error leaves the sizes 0; nothing to do
+    recorder_.reset();
+  }
+  recording_spec_.reset();
+}
+
+// A file's header holds one rate and one centre. When a Start or a retune brings others, the
+// file so far is closed and the recording goes on in a continuation file that says them, named
+// as a rotation names it; when that file cannot be made the recording ends, as a rotation's.
+void Engine::follow_recording() {
+  if (!recorder_ || !recording_spec_ || !pipeline_) return;
+  const auto rate = saturate_trunc<std::uint32_t>(pipeline_->sample_rate);
+  const std::int64_t qrg = saturate_round<std::int64_t>(pipeline_->centre_hz);
+  if (rate == recording_spec_->sample_rate && qrg == recording_qrg_) return;
+
+  RecordingSpec spec = std::move(*recording_spec_);
+  stop_recorder();
+  spec.sample_rate = rate;
+  if (!spec.info.empty()) spec.info.back().value = std::to_string(qrg);  // the entry it added
+  Result<WavWriter> next =
+      create_wav(wav_continuation_path(spec.path, unix_now()), spec.sample_rate, spec.info);
+  if (!next) return;
+  recorder_ = std::move(next).value();
+  recording_spec_ = std::move(spec);
+  recording_qrg_ = qrg;
+}
+
+// ---- loop passes ----
+
+void Engine::stopped_pass() {
+  sleep(IDLE_SLEEP);
+  if (PacingClock* clock = pacing_clock(source_)) {
+    restart_clock(*clock, now());
+  } else if (IqReceiver* blocks = live_blocks(source_)) {
+    blocks->drain();
+  }
+  set_status(STATUS_STOPPED, std::nullopt);
+}
+
+std::optional<TakenBlock> Engine::take_block(std::size_t n) {
+  if (auto* demo = std::get_if<DemoSource>(&source_)) return take_demo_block(*demo, n);
+  if (auto* file = std::get_if<FileSource>(&source_)) return take_file_block(*file, n);
+  if (IqReceiver* blocks = live_blocks(source_)) {
+    std::optional<IqBlock> block = take_live_block(*blocks, n, LIVE_WAIT);
+    if (!block) {
+      set_status(STATUS_WAITING, false);
+      return std::nullopt;
+    }
+    return TakenBlock{.samples = std::move(*block)};
+  }
+  sleep(IDLE_SLEEP);  // the played file ended
+  return std::nullopt;
+}
+
+std::optional<TakenBlock> Engine::take_demo_block(DemoSource& demo, std::size_t n) {
+  std::uint64_t& preroll = pipeline_->preroll_samples;
+  if (preroll > 0) {
+    const std::uint64_t k = std::min<std::uint64_t>(n, preroll);
+    const bool last = preroll <= n;
+    preroll -= k;
+    if (last) restart_clock(demo.clock, now());
+    return TakenBlock{.samples = demo_next_block(demo.band, k), .preparing = true};
+  }
+  pace(demo.clock, n, options_.clock);
+  return TakenBlock{.samples = demo_next_block(demo.band, n)};
+}
+
+std::optional<TakenBlock> Engine::take_file_block(FileSource& file, std::size_t n) {
+  if (file.paused) {
+    sleep(IDLE_SLEEP);
+    return std::nullopt;
+  }
+  pace(file.clock, n, options_.clock);
+  IqBlock block = read_wav_frames(file.reader, n, file.iq_swap);
+  if (block.size() < n) {
+    if (file.looping) {
+      seek_wav_frame(file.reader, 0);
+      const IqBlock rest = read_wav_frames(file.reader, n - block.size(), file.iq_swap);
+      block.insert(block.end(), rest.begin(), rest.end());
+    } else if (block.empty()) {
+      end_of_file();
+      return std::nullopt;
+    }
+  }
+  return TakenBlock{.samples = std::move(block)};
+}
+
+void Engine::end_of_file() {
+  std::string status(STATUS_PLAYBACK_ENDED);
+  state_.with([&](EngineState& s) {
+    if (s.file_info) {
+      s.file_info->progress = 1.0;
+      s.file_info->paused = true;
+    }
+    s.status.swap(status);
+  });
+  source_ = std::monostate{};
+}
+
+void Engine::process(TakenBlock& block) {
+  const MonoTime t0 = now();
+  if (recorder_) {
+    write_wav_frames(recorder_, *recording_spec_, block.samples);
+    if (!recorder_) recording_spec_.reset();  // a continuation file could not be made
+  }
+  process_block(*pipeline_, block.samples, params_copy_, audio_);
+  if (!block.preparing) {
+    load_ =
+        next_load(load_, seconds_between(t0, now()), block.samples.size(), pipeline_->sample_rate);
+  }
+  publish(block.preparing);
+}
+
+FullPublication Engine::prepare_full_publication(bool preparing) {
+  FullPublication pub{.status = std::string(preparing ? STATUS_PREPARING : STATUS_RECEIVING),
+                      .calls = call_list(pipeline_->calls)};
+  if (const auto* file = std::get_if<FileSource>(&source_)) {
+    const WavReader& r = file->reader;
+    pub.file = true;
+    pub.progress = static_cast<double>(r.position) /
+                   static_cast<double>(std::max<std::uint64_t>(r.total_frames, 1));
+    pub.paused = file->paused;
+    pub.looping = file->looping;
+    pub.iq_swap = file->iq_swap;
+    pub.clock_text = playback_clock(file->info, r.position, r.sample_rate);
+  }
+  if (recorder_) {
+    pub.recording = RecordingInfo{.file_name = utf8_lossy(path_to_utf8(recorder_->path.filename())),
+                                  .seconds = recorder_->sample_rate == 0
+                                                 ? 0.0
+                                                 : static_cast<double>(recorder_->frames) /
+                                                       static_cast<double>(recorder_->sample_rate)};
+  }
+  return pub;
+}
+
+void Engine::publish(bool preparing) {
+  const MonoTime t = now();
+  const bool full = t - last_publish_ >= PUBLISH_PERIOD;
+  const bool preroll_ended = preparing && pipeline_->preroll_samples == 0;
+  std::optional<std::vector<DecoderSnapshot>> snapshots;
+  if (full || preroll_ended) snapshots = publish_decoders(*pipeline_);
+  std::optional<FullPublication> pub;
+  if (full) {
+    last_publish_ = t;
+    pub = prepare_full_publication(preparing);
+  }
+
+  const Pipeline& p = *pipeline_;
+  state_.with([&](EngineState& s) {
+    for (std::size_t i = 0; i < p.rows.size(); ++i) push_row(s, p.rows[i]);
+    if (pub) {
+      std::copy_n(p.display.begin(), std::min(p.display.size(), s.spectrum.size()),
+                  s.spectrum.begin());
+      s.noise_floor_db = p.noise_floor_db;
+      s.dsp_load = load_;
+      s.rx_level_db = p.rx_level_db;
+      s.receiving = true;
+      s.status.swap(pub->status);
+      s.calls.swap(pub->calls);
+      s.calls_published = true;
+      if (pub->file && s.file_info) {
+        FileInfo& f = *s.file_info;
+        f.progress = pub->progress;
+        f.paused = pub->paused;
+        f.looping = pub->looping;
+        f.iq_swap = pub->iq_swap;
+        f.clock_text.swap(pub->clock_text);
+      }
+      s.recording.swap(pub->recording);
+    }
+    if (snapshots) s.decoders.swap(*snapshots);
+  });
+}
+
+}  // namespace
+
+void run_engine(SharedEngineState state, SharedEngineParams params, CommandReceiver commands,
+                std::string output_device, EngineOptions options) noexcept {
+  // Nothing may escape the thread: a failure is reported and the engine ends in order, with
+  // every lock already released by the hold that failed.
+  try {
+    Engine engine(state, std::move(params), std::move(commands), std::move(options));
+    try {
+      engine.start(output_device);
+      engine.run();
+    } catch (const std::exception& e) {
+      engine.report_failure(e.what());
+    } catch (...) {
+      engine.report_failure("eccezione sconosciuta");
+    }
+    try {
+      engine.shutdown();
+    } catch (...) {
+      // The engine ends either way; the device and file handles close with it.
+    }
+  } catch (...) {
+    try {
+      state.with([](EngineState& s) { s.error = "Errore interno del motore"; });
+    } catch (...) {
+    }
+  }
+}
+
+EngineThread spawn_engine(SharedEngineState state, SharedEngineParams params,
+                          CommandReceiver commands, std::string output_device,
+                          EngineOptions options) {
+  try {
+    return EngineThread(std::thread(
+        [state = std::move(state), params = std::move(params), commands = std::move(commands),
+         output_device = std::move(output_device), options = std::move(options)]() mutable {
+          name_this_thread("engine");
+          run_engine(std::move(state), std::move(params), std::move(commands),
+                     std::move(output_device), std::move(options));
+        }));
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "engine thread: %s\n", e.what());
+    std::abort();
+  }
+}
+
+}  // namespace koral

@@ -1,0 +1,611 @@
+#include "engine/engine.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/engine_harness.hpp"
+#include "perseus/perseus.hpp"
+#include "platform/utc.hpp"
+#include "support/fake_perseus/fake_perseus.hpp"
+#include "support/pulse_server.hpp"
+#include "support/temp_dir.hpp"
+
+namespace koral {
+namespace {
+
+using namespace std::chrono_literals;
+using test::EngineRun;
+using test::ManualClock;
+using testing::StartsWith;
+
+namespace fs = std::filesystem;
+
+// Engines of this file run without a sound server: no audio, and nothing of the user's setup.
+class EngineTest : public testing::Test {
+ protected:
+  test::NoSoundServer no_sound;
+  test::TempDir dir;
+  std::shared_ptr<ManualClock> clock = ManualClock::make();
+
+  // A callsigns.json with two entries heard just now.
+  fs::path calls_file() {
+    const auto now = static_cast<std::int64_t>(unix_now());
+    const std::vector<CallEntry> entries = {{.call = "IK2XYZ",
+                                             .freq_hz = 7025000.0,
+                                             .utc = "0700",
+                                             .last_seen = now,
+                                             .utc_set_at = now},
+                                            {.call = "DL1ABC",
+                                             .freq_hz = 7010000.0,
+                                             .utc = "0701",
+                                             .last_seen = now,
+                                             .utc_set_at = now}};
+    const fs::path file = dir / "callsigns.json";
+    save_calls(file, entries);
+    return file;
+  }
+
+  static std::vector<std::string> call_names(const EngineState& s) {
+    std::vector<std::string> names;
+    for (const CallEntry& e : s.calls) names.push_back(e.call);
+    return names;
+  }
+
+  EngineOptions options(fs::path calls = {}, SourceFactory factory = open_source) {
+    return test::manual_options(clock, std::move(calls), std::move(factory));
+  }
+
+  // A file of numbered frames at 96 kHz.
+  fs::path numbered_file(std::uint64_t frames) {
+    const fs::path file = dir / "played.wav";
+    test::write_numbered_wav(file, 96000, frames);
+    return file;
+  }
+
+  // The file played from its start with a recording running, after the controls; the engine
+  // waits for the first block.
+  std::unique_ptr<EngineRun> play_recorded(const fs::path& file, const fs::path& recording,
+                                           const std::vector<EngineCommand>& controls = {}) {
+    std::vector<EngineCommand> queued = {cmd::Start{test::file_start(file)},
+                                         cmd::StartRecording{recording.string(), {}}};
+    queued.insert(queued.end(), controls.begin(), controls.end());
+    auto run = std::make_unique<EngineRun>(std::move(queued), options(), clock);
+    EXPECT_TRUE(clock->settle());
+    return run;
+  }
+
+  static std::uint64_t rows(EngineRun& run) {
+    return run.read([](const EngineState& e) { return e.waterfall_version; });
+  }
+};
+
+TEST_F(EngineTest, WithoutASoundServerTheEngineRunsSilentAndSaysWhy) {
+  EngineRun run({}, options(), clock);
+  ASSERT_TRUE(clock->settle());
+  const EngineState s = run.snapshot();
+  EXPECT_FALSE(s.audio_ok);
+  ASSERT_TRUE(s.audio_error.has_value());
+  EXPECT_FALSE(s.audio_error->empty());
+  EXPECT_EQ(s.status, "Fermo");
+}
+
+TEST_F(EngineTest, TheCallListShowsFromTheFirstFullPublicationUnlessItWasNotToBeRead) {
+  for (const bool skip : {false, true}) {
+    SCOPED_TRACE(skip ? "screenshot mode" : "normal");
+    clock = ManualClock::make();
+    EngineOptions o = options(calls_file());
+    o.skip_calls = skip;
+    EngineRun run({cmd::Start{test::demo_start()}}, std::move(o), clock);
+    ASSERT_TRUE(clock->settle());
+    // Before the first full publication the list is empty whatever the file holds, and the
+    // state says so.
+    EXPECT_TRUE(run.read([](const EngineState& e) { return e.calls.empty(); }));
+    EXPECT_FALSE(run.read([](const EngineState& e) { return e.calls_published; }));
+    ASSERT_TRUE(clock->step(100ms));
+    const EngineState s = run.snapshot();
+    EXPECT_TRUE(s.calls_published);
+    const std::vector<std::string> expected =
+        skip ? std::vector<std::string>{} : std::vector<std::string>{"DL1ABC", "IK2XYZ"};
+    EXPECT_EQ(call_names(s), expected);
+  }
+}
+
+TEST_F(EngineTest, DemonstrationStartsWithTwelveSecondsOfUnpacedHistory) {
+  struct Case {
+    const char* name;
+    MonoDuration auto_step;  // how far each reading of the clock moves it
+    const char* status_after_preroll;
+  };
+  const Case cases[] = {
+      // The time stands still: no full publication, yet the snapshots come with the last
+      // pre-roll block.
+      {"no_time_passes", 0ms, "Fermo"},
+      // Full publications come every 100 ms of (fast) time during the pre-roll.
+      {"time_passes", 1ms, "Preparazione…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock = ManualClock::make();
+    clock->set_auto_step(c.auto_step);
+    EngineRun run({cmd::Start{test::demo_start(12.0f)}}, options(), clock);
+    ASSERT_TRUE(clock->settle());  // the pre-roll is done, the first paced block is waiting
+    clock->set_auto_step(0ms);
+    EngineState s = run.snapshot();
+    EXPECT_EQ(s.waterfall_version, 1200u);  // 1200 blocks of 960, one row each
+    EXPECT_EQ(s.status, c.status_after_preroll);
+    EXPECT_FALSE(s.decoders.empty());
+    EXPECT_TRUE(s.receiving);
+    EXPECT_EQ(s.source_label, "Banda dimostrativa 40 m");
+    std::uint64_t newest_id = 0;
+    for (const DecoderSnapshot& d : s.decoders) newest_id = std::max(newest_id, d.id);
+
+    // Paced from a fresh clock: 100 ms bring ten blocks and a full publication.
+    ASSERT_TRUE(clock->step(100ms));
+    s = run.snapshot();
+    EXPECT_EQ(s.waterfall_version, 1210u);
+    EXPECT_EQ(s.status, "In ricezione");
+
+    // File controls do not apply to the demonstration; ClearLabels drops every decoder, so
+    // the next publication shows none of the old ones.
+    run.send(cmd::Pause{true});
+    run.send(cmd::Seek{0.5});
+    run.send(cmd::ClearLabels{});
+    ASSERT_TRUE(clock->step(10ms));  // the block it was waiting for, then the commands
+    ASSERT_TRUE(clock->step(100ms));
+    s = run.snapshot();
+    EXPECT_EQ(s.waterfall_version, 1221u);
+    for (const DecoderSnapshot& d : s.decoders) EXPECT_GT(d.id, newest_id);
+  }
+}
+
+TEST_F(EngineTest, AFileOfAThousandFramesPlaysAsBlocksOf960And40ThenEnds) {
+  const fs::path file = numbered_file(1000);
+  const fs::path recording = dir / "rec.wav";
+  const std::unique_ptr<EngineRun> played = play_recorded(file, recording);
+  EngineRun& run = *played;
+  ASSERT_TRUE(clock->step(10ms));
+  EXPECT_EQ(rows(run), 1u);
+  ASSERT_TRUE(clock->step(10ms));  // 40 frames make no row of 960
+  EXPECT_EQ(rows(run), 1u);
+  ASSERT_TRUE(clock->step(10ms));  // nothing left
+  EngineState s = run.snapshot();
+  EXPECT_EQ(s.status, "Riproduzione terminata");
+  ASSERT_TRUE(s.file_info.has_value());
+  EXPECT_EQ(s.file_info->progress, 1.0);
+  EXPECT_TRUE(s.file_info->paused);
+  EXPECT_TRUE(s.source_started);
+
+  // The pipeline stays: a recording can still start, though no block comes any more.
+  const fs::path after = dir / "after.wav";
+  run.send(cmd::StartRecording{after.string(), {}});
+  ASSERT_TRUE(clock->step(30ms));
+  EXPECT_TRUE(fs::exists(after));
+  run.finish();
+  EXPECT_EQ(test::recorded_runs(file, recording), "0-999");
+  EXPECT_EQ(test::recorded_runs(file, after), "");
+}
+
+TEST_F(EngineTest, ALoopingFileGoesOnWithItsFirstFramesInTheSameBlock) {
+  const fs::path file = numbered_file(1000);
+  const fs::path recording = dir / "rec.wav";
+  const std::unique_ptr<EngineRun> played = play_recorded(file, recording, {cmd::Loop{true}});
+  EngineRun& run = *played;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(clock->step(10ms));
+  EXPECT_EQ(rows(run), 3u);
+  run.finish();  // takes the block it was waiting for
+  // 960 | 40 + 920 | 80 + 880 | 120 + 840
+  EXPECT_EQ(test::recorded_runs(file, recording), "0-999 0-999 0-999 0-839");
+}
+
+TEST_F(EngineTest, FileControlsQueuedWithTheStartActBeforeTheFirstBlock) {
+  const fs::path file = numbered_file(100000);
+  struct Case {
+    const char* name;
+    std::vector<EngineCommand> controls;
+    bool swapped;
+    std::string runs;  // two blocks: the one stepped to and the one taken at the end
+  };
+  const Case cases[] = {
+      {"seek_half", {cmd::Seek{0.5}}, false, "50000-51919"},
+      {"seek_beyond_the_end", {cmd::Seek{1.5}}, false, ""},
+      {"seek_before_the_start", {cmd::Seek{0.5}, cmd::Seek{-1.0}}, false, "0-1919"},
+      {"seek_nan", {cmd::Seek{0.5}, cmd::Seek{std::nan("")}}, false, "0-1919"},
+      {"swap", {cmd::SwapIq{true}}, true, "0-1919"},
+      {"pause_then_seek",
+       {cmd::Pause{true}, cmd::Seek{0.25}, cmd::Pause{false}},
+       false,
+       "25000-26919"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock = ManualClock::make();
+    const fs::path recording = dir / (std::string(c.name) + ".wav");
+    const std::unique_ptr<EngineRun> played = play_recorded(file, recording, c.controls);
+    EngineRun& run = *played;
+    ASSERT_TRUE(clock->step(10ms));
+    if (c.runs.empty()) {
+      EXPECT_EQ(run.read([](const EngineState& e) { return e.status; }), "Riproduzione terminata");
+    }
+    run.finish();
+    EXPECT_EQ(test::recorded_runs(file, recording, c.swapped), c.runs);
+  }
+}
+
+TEST_F(EngineTest, APauseIsNotCaughtUpAfterwards) {
+  const fs::path file = numbered_file(100000);
+  const fs::path recording = dir / "rec.wav";
+  const std::unique_ptr<EngineRun> played = play_recorded(file, recording);
+  EngineRun& run = *played;
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(clock->step(10ms));
+  run.send(cmd::Pause{true});
+  ASSERT_TRUE(clock->step(10ms));  // the sixth block, then the pause
+  EXPECT_TRUE(run.read([](const EngineState& e) { return e.file_info->paused; }));
+  const std::uint64_t before = rows(run);
+  EXPECT_EQ(before, 6u);
+
+  ASSERT_TRUE(clock->step(5s));
+  EXPECT_EQ(rows(run), before);
+  run.send(cmd::Pause{false});
+  ASSERT_TRUE(clock->step(30ms));  // the paused pass ends and the resume is taken
+  EXPECT_FALSE(run.read([](const EngineState& e) { return e.file_info->paused; }));
+  EXPECT_EQ(rows(run), before);
+  ASSERT_TRUE(clock->step(10ms));  // one block per 10 ms, as before the pause
+  EXPECT_EQ(rows(run), before + 1);
+  run.finish();
+  EXPECT_EQ(test::recorded_runs(file, recording), "0-7679");
+}
+
+TEST_F(EngineTest, SwitchingProcessingOffHoldsThePlayedFileWhereItStands) {
+  const fs::path file = numbered_file(100000);
+  const fs::path recording = dir / "rec.wav";
+  const std::unique_ptr<EngineRun> played = play_recorded(file, recording);
+  EngineRun& run = *played;
+  ASSERT_TRUE(clock->step(100ms));  // ten blocks
+  run.set_params([](EngineParams& p) { p.running = false; });
+  ASSERT_TRUE(clock->step(10ms));  // one more block, then the first stopped pass
+  ASSERT_TRUE(clock->step(2s));
+  EXPECT_EQ(run.read([](const EngineState& e) { return e.status; }), "Fermo");
+  run.set_params([](EngineParams& p) { p.running = true; });
+  ASSERT_TRUE(clock->step(30ms));
+  ASSERT_TRUE(clock->step(10ms));  // real-time speed from where it stood, no burst
+  EXPECT_EQ(rows(run), 12u);
+  run.finish();
+  EXPECT_EQ(test::recorded_runs(file, recording), "0-12479");
+}
+
+TEST_F(EngineTest, AFailedStartChangesOnlyTheErrorAndTheTwoFlags) {
+  EngineRun run({cmd::Start{test::demo_start()}}, options(calls_file()), clock);
+  ASSERT_TRUE(clock->settle());
+  ASSERT_TRUE(clock->step(100ms));
+  ASSERT_EQ(call_names(run.snapshot()), (std::vector<std::string>{"DL1ABC", "IK2XYZ"}));
+
+  run.set_params([](EngineParams& p) { p.running = false; });
+  ASSERT_TRUE(clock->step(10ms));
+  ASSERT_TRUE(clock->step(30ms));
+  const EngineState before = run.snapshot();
+  ASSERT_EQ(before.status, "Fermo");
+  run.send(cmd::Start{test::file_start(dir / "missing.wav")});
+  ASSERT_TRUE(clock->step(30ms));
+  const EngineState after = run.snapshot();
+  ASSERT_TRUE(after.error.has_value());
+  EXPECT_THAT(*after.error, StartsWith("Impossibile aprire il file: "));
+  EXPECT_FALSE(after.receiving);
+  EXPECT_FALSE(after.source_started);
+  EXPECT_TRUE(before.receiving && before.source_started && !before.error);
+
+  EXPECT_EQ(after.waterfall, before.waterfall);
+  EXPECT_EQ(after.waterfall_version, before.waterfall_version);
+  EXPECT_EQ(after.waterfall_head, before.waterfall_head);
+  EXPECT_EQ(after.spectrum, before.spectrum);
+  EXPECT_EQ(after.decoders.size(), before.decoders.size());
+  EXPECT_EQ(after.calls, before.calls);
+  EXPECT_EQ(after.status, before.status);
+  EXPECT_EQ(after.source_label, before.source_label);
+  EXPECT_EQ(after.sample_rate, before.sample_rate);
+  EXPECT_EQ(after.centre_hz, before.centre_hz);
+  EXPECT_EQ(after.hz_per_bin, before.hz_per_bin);
+  EXPECT_EQ(after.noise_floor_db, before.noise_floor_db);
+
+  // Idle without a pipeline: a recording cannot start.
+  run.send(cmd::StartRecording{(dir / "none.wav").string(), {}});
+  ASSERT_TRUE(clock->step(30ms));
+  EXPECT_FALSE(fs::exists(dir / "none.wav"));
+
+  // The next Start works and the call list is still there.
+  run.set_params([](EngineParams& p) { p.running = true; });
+  run.send(cmd::Start{test::demo_start()});
+  ASSERT_TRUE(clock->step(30ms));
+  ASSERT_TRUE(clock->step(100ms));
+  const EngineState again = run.snapshot();
+  EXPECT_FALSE(again.error.has_value());
+  EXPECT_TRUE(again.source_started);
+  EXPECT_EQ(call_names(again), (std::vector<std::string>{"DL1ABC", "IK2XYZ"}));
+}
+
+TEST_F(EngineTest, RecordingNeedsASourceAndNamesTheCentreFrequency) {
+  const fs::path offset_file = dir / "no_qrg.wav";
+  test::write_numbered_wav(offset_file, 96000, 20000);
+  const std::vector<InfoEntry> info = {{"IART", "Mario"}, {"QTH", "Milano"}};
+  struct Case {
+    const char* name;
+    std::vector<EngineCommand> before;  // queued ahead of StartRecording
+    std::optional<std::string> qrg;     // nothing: no file is made
+  };
+  const Case cases[] = {
+      {"before_any_start", {}, std::nullopt},
+      {"demonstration", {cmd::Start{test::demo_start()}}, "7030000"},
+      // A file without a QRG entry plays at the given LO; a half rounds away from zero.
+      {"half_a_hertz", {cmd::Start{test::file_start(offset_file, 7030000.5)}}, "7030001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock = ManualClock::make();
+    const fs::path recording = dir / (std::string(c.name) + ".wav");
+    std::vector<EngineCommand> queued = c.before;
+    queued.push_back(cmd::StartRecording{recording.string(), info});
+    EngineRun run(std::move(queued), options(), clock);
+    ASSERT_TRUE(clock->settle());
+    EXPECT_FALSE(run.read([](const EngineState& e) { return e.error.has_value(); }));
+    run.finish();
+    if (!c.qrg) {
+      EXPECT_FALSE(fs::exists(recording));
+      continue;
+    }
+    Result<OpenedWav> made = open_wav(recording, 0.0, false);
+    ASSERT_TRUE(made.ok()) << made.error();
+    EXPECT_EQ(made->info,
+              (std::vector<InfoEntry>{{"IART", "Mario"}, {"QTH", "Milano"}, {"QRG", *c.qrg}}));
+    EXPECT_EQ(made->reader.sample_rate, 96000u);
+  }
+}
+
+TEST_F(EngineTest, AFileThatCannotBeCreatedLeavesTheRunningRecordingGoing) {
+  const fs::path first = dir / "first.wav";
+  EngineRun run({cmd::Start{test::demo_start()}, cmd::StartRecording{first.string(), {}}},
+                options(), clock);
+  ASSERT_TRUE(clock->settle());
+  ASSERT_TRUE(clock->step(10ms));
+  run.send(cmd::StartRecording{(dir / "no" / "such" / "folder.wav").string(), {}});
+  ASSERT_TRUE(clock->step(100ms));
+  EngineState s = run.snapshot();
+  ASSERT_TRUE(s.error.has_value());
+  EXPECT_THAT(*s.error, StartsWith("Impossibile creare il file: "));
+  ASSERT_TRUE(s.recording.has_value());
+  EXPECT_EQ(s.recording->file_name, "first.wav");
+  EXPECT_DOUBLE_EQ(s.recording->seconds, 0.02);  // published after its second block
+
+  run.send(cmd::StopRecording{});
+  ASSERT_TRUE(clock->step(10ms));
+  EXPECT_FALSE(run.read([](const EngineState& e) { return e.recording.has_value(); }));
+  run.finish();
+  Result<OpenedWav> made = open_wav(first, 0.0, false);
+  ASSERT_TRUE(made.ok()) << made.error();
+  EXPECT_EQ(made->reader.total_frames, 12u * 960u);
+}
+
+std::vector<fs::path> wav_files(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().extension() == ".wav") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST_F(EngineTest, ARecordingFollowsANewRateOrCentreIntoAContinuationFile) {
+  test::TempDir sources;
+  const fs::path slow = sources / "slow.wav";
+  test::write_numbered_wav(slow, 48000, 48000, {{"QRG", "14060000"}});
+  const fs::path other_centre = sources / "other_centre.wav";
+  test::write_numbered_wav(other_centre, 96000, 96000, {{"QRG", "14060000"}});
+  struct Case {
+    const char* name;
+    StartParams second;
+    std::uint64_t second_block;                                // frames
+    std::vector<std::pair<std::uint32_t, std::string>> files;  // rate and QRG of each file
+  };
+  const Case cases[] = {
+      {"same_source_again", test::demo_start(), 960, {{96000, "7030000"}}},
+      {"other_rate", test::file_start(slow), 480, {{96000, "7030000"}, {48000, "14060000"}}},
+      {"other_centre",
+       test::file_start(other_centre),
+       960,
+       {{96000, "7030000"}, {96000, "14060000"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock = ManualClock::make();
+    test::TempDir out;
+    const fs::path first = out / "20240305_070809Z_7030kHz.wav";
+    const std::vector<InfoEntry> info = {{"QTR", "2024-03-05 07:08:09"}, {"CHAN", "I/Q"}};
+    EngineRun run({cmd::Start{test::demo_start()}, cmd::StartRecording{first.string(), info}},
+                  options(), clock);
+    ASSERT_TRUE(clock->settle());
+    ASSERT_TRUE(clock->step(10ms));
+    run.send(cmd::Start{c.second});
+    ASSERT_TRUE(clock->step(10ms));  // the second demonstration block, then the new start
+    ASSERT_TRUE(clock->step(10ms));
+    run.finish();
+
+    const std::vector<fs::path> files = wav_files(out.path());
+    ASSERT_EQ(files.size(), c.files.size());
+    // The continuation's name is the first one's with "_" and the Unix time.
+    if (files.size() == 2) {
+      EXPECT_EQ(files[0], first);
+      const std::string name = files[1].filename().string();
+      EXPECT_THAT(name, StartsWith("20240305_070809Z_7030kHz_"));
+      EXPECT_EQ(files[1].extension(), ".wav");
+    }
+    std::uint64_t frames = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      Result<OpenedWav> made = open_wav(files[i], 0.0, false);
+      ASSERT_TRUE(made.ok()) << made.error();
+      EXPECT_EQ(made->reader.sample_rate, c.files[i].first);
+      std::vector<InfoEntry> expected = info;
+      expected.push_back({"QRG", c.files[i].second});
+      EXPECT_EQ(made->info, expected);
+      frames += made->reader.total_frames;
+    }
+    // Two demonstration blocks, then two of the second source.
+    EXPECT_EQ(frames, 2 * 960 + 2 * c.second_block);
+  }
+}
+
+TEST_F(EngineTest, ClosingTheChannelWhileRecordingFinalisesTheFileAndEndsTheThread) {
+  const fs::path recording = dir / "rec.wav";
+  EngineRun run({cmd::Start{test::demo_start()}, cmd::StartRecording{recording.string(), {}}},
+                options(), clock);
+  ASSERT_TRUE(clock->settle());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(clock->step(10ms));
+  run.finish();
+  EXPECT_FALSE(run.thread().joinable());
+  const std::string bytes = test::read_file(recording);
+  ASSERT_GT(bytes.size(), 44u);
+  const auto u32_at = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  EXPECT_EQ(u32_at(4), bytes.size() - 8);
+  Result<OpenedWav> made = open_wav(recording, 0.0, false);
+  ASSERT_TRUE(made.ok()) << made.error();
+  EXPECT_EQ(made->reader.total_frames, 4u * 960u);
+}
+
+TEST_F(EngineTest, AFailureInsideTheEngineIsReportedAndEndsItInOrder) {
+  const fs::path recording = dir / "rec.wav";
+  int starts = 0;
+  const SourceFactory failing_second = [&](const StartParams& p) -> Result<OpenedSource> {
+    if (++starts == 2) throw std::runtime_error("guasto");
+    return open_source(p);
+  };
+  EngineRun run({cmd::Start{test::demo_start()}, cmd::StartRecording{recording.string(), {}},
+                 cmd::Start{test::demo_start()}},
+                options({}, failing_second), clock);
+  // The thread ends by itself, with the channel still open.
+  run.thread().join();
+  const EngineState s = run.snapshot();  // the lock is free
+  EXPECT_EQ(s.error, "Errore interno del motore: guasto");
+  EXPECT_FALSE(s.receiving);
+  Result<OpenedWav> made = open_wav(recording, 0.0, false);
+  ASSERT_TRUE(made.ok()) << made.error();
+  EXPECT_EQ(made->reader.total_frames, 0u);
+  run.send(cmd::ClearLabels{});  // lost without notice
+}
+
+// A Perseus receiver on the fake driver whose blocks come from the test: the factory opens the
+// real receiver, then hands the engine a channel the test fills.
+struct FedPerseus {
+  test::FakePerseus driver;
+  IqSender feed = make_channel<IqBlock>().first;
+  std::size_t queued_at_start = 0;
+
+  SourceFactory factory() {
+    return [this](const StartParams& p) -> Result<OpenedSource> {
+      Result<OpenedSource> opened = open_source(p);
+      if (!opened) return opened;
+      auto [tx, rx] = make_channel<IqBlock>();
+      for (std::size_t i = 0; i < queued_at_start; ++i) tx.send(IqBlock(960));
+      std::get<PerseusSource>(opened->source).iq = std::move(rx);
+      feed = std::move(tx);
+      return opened;
+    };
+  }
+
+  StartParams start(std::uint32_t rate) const {
+    return StartParams{.perseus_dll = driver.dll().string(),
+                       .lo_hz = 7030000.0,
+                       .sample_rate = rate,
+                       .source = Source::Perseus};
+  }
+};
+
+TEST_F(EngineTest, ALiveBacklogIsProcessedWholeThenSilenceAndStoppingShow) {
+  FedPerseus perseus;
+  perseus.queued_at_start = 50;
+  EngineRun run({cmd::Start{perseus.start(96000)}}, options({}, perseus.factory()), clock);
+  ASSERT_TRUE(run.wait_for(
+      [](const EngineState& e) { return e.status == "In attesa di dati dal ricevitore…"; }));
+  EngineState s = run.snapshot();
+  EXPECT_EQ(s.waterfall_version, 50u);
+  EXPECT_FALSE(s.receiving);
+  EXPECT_TRUE(s.source_started);
+  EXPECT_THAT(s.source_label, StartsWith("Perseus"));
+
+  // Processing off: what arrives meanwhile is thrown away.
+  run.set_params([](EngineParams& p) { p.running = false; });
+  ASSERT_TRUE(clock->settle());
+  for (int i = 0; i < 30; ++i) perseus.feed.send(IqBlock(960));
+  ASSERT_TRUE(clock->step(30ms));
+  EXPECT_EQ(run.read([](const EngineState& e) { return e.status; }), "Fermo");
+  run.set_params([](EngineParams& p) { p.running = true; });
+  clock->advance(30ms);
+  ASSERT_TRUE(run.wait_for(
+      [](const EngineState& e) { return e.status == "In attesa di dati dal ricevitore…"; }));
+  EXPECT_EQ(rows(run), 50u);
+
+  // Data again: the next full publication says so.
+  clock->advance(100ms);
+  perseus.feed.send(IqBlock(960));
+  ASSERT_TRUE(run.wait_for([](const EngineState& e) { return e.status == "In ricezione"; }));
+  EXPECT_TRUE(run.read([](const EngineState& e) { return e.receiving; }));
+}
+
+std::string sio_line(double hz) {
+  const SioCommand c = sio_command(SIO_STREAMING, hz);
+  std::string text = "Sio(";
+  for (std::size_t i = 0; i < c.size(); ++i) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%02X", c[i]);
+    text += (i > 0 ? " " : "") + std::string(digits);
+  }
+  return text + ")";
+}
+
+TEST_F(EngineTest, SetCenterRetunesWithinTheReceiversRangeAndStartsTheWaterfallAfresh) {
+  struct Case {
+    std::uint32_t rate;
+    double asked;
+    double tuned;
+  };
+  for (const Case& c : {Case{192000, 100.0, 96000.0}, Case{96000, 50e6, 40e6}}) {
+    SCOPED_TRACE(c.asked);
+    clock = ManualClock::make();
+    FedPerseus perseus;
+    perseus.queued_at_start = 50;  // blocks of the old frequency, waiting
+    EngineRun run({cmd::Start{perseus.start(c.rate)}, cmd::SetCenter{c.asked}},
+                  options(calls_file(), perseus.factory()), clock);
+    ASSERT_TRUE(run.wait_for(
+        [](const EngineState& e) { return e.status == "In attesa di dati dal ricevitore…"; }));
+    EngineState s = run.snapshot();
+    EXPECT_EQ(s.centre_hz, c.tuned);
+    EXPECT_EQ(s.sample_rate, c.rate);
+    EXPECT_EQ(s.waterfall_version, 0u);  // the old blocks were dropped, not drawn
+    EXPECT_EQ(s.spectrum.size(), s.waterfall_width);
+    EXPECT_THAT(perseus.driver.calls(), testing::Contains(sio_line(c.tuned)));
+
+    // The call map came along into the new pipeline.
+    clock->advance(100ms);
+    perseus.feed.send(IqBlock(c.rate / 100));
+    ASSERT_TRUE(run.wait_for([](const EngineState& e) { return e.status == "In ricezione"; }));
+    EXPECT_EQ(call_names(run.snapshot()), (std::vector<std::string>{"DL1ABC", "IK2XYZ"}));
+  }
+}
+
+TEST_F(EngineTest, SetCenterAppliesToThePerseusReceiverOnly) {
+  EngineRun run({cmd::Start{test::demo_start()}, cmd::SetCenter{14000000.0}}, options(), clock);
+  ASSERT_TRUE(clock->settle());
+  EXPECT_EQ(run.read([](const EngineState& e) { return e.centre_hz; }), 7030000.0);
+}
+
+}  // namespace
+}  // namespace koral

@@ -96,6 +96,17 @@ TEST_F(EngineTest, WithoutASoundServerTheEngineRunsSilentAndSaysWhy) {
   ASSERT_TRUE(s.audio_error.has_value());
   EXPECT_FALSE(s.audio_error->empty());
   EXPECT_EQ(s.status, "Fermo");
+
+  // Another output is asked for: the state tells how that went, whatever it said before.
+  run.state().with([](EngineState& e) {
+    e.audio_ok = true;
+    e.audio_error.reset();
+  });
+  run.send(cmd::SetOutputDevice{"Altoparlanti"});
+  ASSERT_TRUE(clock->step(30ms));
+  const EngineState after = run.snapshot();
+  EXPECT_FALSE(after.audio_ok);
+  EXPECT_EQ(after.audio_error, s.audio_error);
 }
 
 TEST_F(EngineTest, TheCallListShowsFromTheFirstFullPublicationUnlessItWasNotToBeRead) {
@@ -119,28 +130,31 @@ TEST_F(EngineTest, TheCallListShowsFromTheFirstFullPublicationUnlessItWasNotToBe
   }
 }
 
-TEST_F(EngineTest, DemonstrationStartsWithTwelveSecondsOfUnpacedHistory) {
+TEST_F(EngineTest, DemonstrationStartsWithUnpacedHistory) {
   struct Case {
     const char* name;
+    float preroll_s;
     MonoDuration auto_step;  // how far each reading of the clock moves it
     const char* status_after_preroll;
   };
   const Case cases[] = {
       // The time stands still: no full publication, yet the snapshots come with the last
       // pre-roll block.
-      {"no_time_passes", 0ms, "Fermo"},
+      {"no_time_passes", 12.0f, 0ms, "Fermo"},
       // Full publications come every 100 ms of (fast) time during the pre-roll.
-      {"time_passes", 1ms, "Preparazione…"},
+      {"time_passes", 3.0f, 1ms, "Preparazione…"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clock = ManualClock::make();
     clock->set_auto_step(c.auto_step);
-    EngineRun run({cmd::Start{test::demo_start(12.0f)}}, options(), clock);
+    EngineRun run({cmd::Start{test::demo_start(c.preroll_s)}}, options(), clock);
     ASSERT_TRUE(clock->settle());  // the pre-roll is done, the first paced block is waiting
     clock->set_auto_step(0ms);
     EngineState s = run.snapshot();
-    EXPECT_EQ(s.waterfall_version, 1200u);  // 1200 blocks of 960, one row each
+    // Blocks of 960, one row each: 1200 for the 12 s the user interface asks for.
+    const auto blocks = static_cast<std::uint64_t>(c.preroll_s * 100);
+    EXPECT_EQ(s.waterfall_version, blocks);
     EXPECT_EQ(s.status, c.status_after_preroll);
     EXPECT_FALSE(s.decoders.empty());
     EXPECT_TRUE(s.receiving);
@@ -151,7 +165,7 @@ TEST_F(EngineTest, DemonstrationStartsWithTwelveSecondsOfUnpacedHistory) {
     // Paced from a fresh clock: 100 ms bring ten blocks and a full publication.
     ASSERT_TRUE(clock->step(100ms));
     s = run.snapshot();
-    EXPECT_EQ(s.waterfall_version, 1210u);
+    EXPECT_EQ(s.waterfall_version, blocks + 10);
     EXPECT_EQ(s.status, "In ricezione");
 
     // File controls do not apply to the demonstration; ClearLabels drops every decoder, so
@@ -162,7 +176,7 @@ TEST_F(EngineTest, DemonstrationStartsWithTwelveSecondsOfUnpacedHistory) {
     ASSERT_TRUE(clock->step(10ms));  // the block it was waiting for, then the commands
     ASSERT_TRUE(clock->step(100ms));
     s = run.snapshot();
-    EXPECT_EQ(s.waterfall_version, 1221u);
+    EXPECT_EQ(s.waterfall_version, blocks + 21);
     for (const DecoderSnapshot& d : s.decoders) EXPECT_GT(d.id, newest_id);
   }
 }

@@ -71,17 +71,9 @@ TEST_F(EnginePulse, TheAudioOutputIsReplacedOnRequest) {
   run.send(cmd::SetOutputDevice{"Nessuna scheda"});
   run.send(cmd::Start{test::demo_start()});
   ASSERT_TRUE(run.wait_for([](const EngineState& e) { return e.status == "In ricezione"; }));
-  EngineState s = run.snapshot();
+  const EngineState s = run.snapshot();
   EXPECT_TRUE(s.audio_ok);
   EXPECT_FALSE(s.audio_error.has_value());
-
-  server.stop();
-  run.send(cmd::SetOutputDevice{""});
-  ASSERT_TRUE(run.wait_for([](const EngineState& e) { return !e.audio_ok; }));
-  s = run.snapshot();
-  ASSERT_TRUE(s.audio_error.has_value());
-  EXPECT_FALSE(s.audio_error->empty());
-  EXPECT_EQ(s.status, "In ricezione");  // the engine runs on without sound
 }
 
 }  // namespace

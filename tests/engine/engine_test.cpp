@@ -254,6 +254,27 @@ TEST_F(EngineTest, FileControlsQueuedWithTheStartActBeforeTheFirstBlock) {
   }
 }
 
+TEST_F(EngineTest, FullPublicationsShowWhereTheFilePlaysAndItsRecordingClock) {
+  const fs::path file = dir / "qtr.wav";
+  test::write_numbered_wav(file, 8000, 800000, {{"QTR", "2024-03-05 07:08:09"}});
+  EngineRun run(
+      {cmd::Start{test::file_start(file)}, cmd::Seek{0.9}, cmd::Loop{true}, cmd::SwapIq{true}},
+      options(), clock);
+  ASSERT_TRUE(clock->settle());
+  ASSERT_TRUE(clock->step(100ms));  // the first block comes with a full publication
+  const EngineState s = run.snapshot();
+  ASSERT_TRUE(s.file_info.has_value());
+  EXPECT_EQ(s.file_info->progress, 720080.0 / 800000.0);
+  EXPECT_EQ(s.file_info->clock_text, "07:09:39 UTC");  // 90 s into the file
+  EXPECT_TRUE(s.file_info->looping);
+  EXPECT_TRUE(s.file_info->iq_swap);
+  EXPECT_FALSE(s.file_info->paused);
+  EXPECT_EQ(s.file_info->sample_rate, 8000u);
+  EXPECT_EQ(s.file_info->duration_s, 100.0);
+  EXPECT_EQ(s.waterfall_width, 256u);
+  EXPECT_EQ(s.source_label, "File qtr.wav (senza QRG: uso la frequenza LO)");
+}
+
 TEST_F(EngineTest, APauseIsNotCaughtUpAfterwards) {
   const fs::path file = numbered_file(100000);
   const fs::path recording = dir / "rec.wav";

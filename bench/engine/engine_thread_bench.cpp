@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "default_params.hpp"
 #include "engine/engine.hpp"
 
 namespace koral {
@@ -17,18 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double PREROLL_S = 12.0;
-
-EngineParams ui_params() {
-  EngineParams p;
-  p.rx_hz = 7024180.0;
-  p.max_decoders = 120;
-  p.filter_bw = 300.0f;
-  p.pitch = 500.0f;
-  p.volume = 0.5f;
-  p.mute = true;
-  p.anticlick = true;
-  return p;
-}
 
 double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
@@ -67,7 +56,7 @@ class EngineWithFrames {
 
  private:
   SharedEngineState state_ = SharedEngineState(new_engine_state());
-  SharedEngineParams params_ = SharedEngineParams(ui_params());
+  SharedEngineParams params_ = SharedEngineParams(default_params());
   CommandSender commands_ = make_channel<EngineCommand>().first;
   EngineThread engine_;
   std::thread frames_;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "default_params.hpp"
 #include "demo/demo_band.hpp"
 #include "engine/active_source.hpp"
 #include "engine/pipeline.hpp"
@@ -31,19 +32,6 @@ constexpr std::size_t PUBLISH_BLOCKS = 10;  // 100 ms of 10-ms blocks
 int usage() {
   std::cerr << "usage: koral_headless --demo SECONDS | --wav PATH\n";
   return 2;
-}
-
-// The settings' defaults, muted.
-EngineParams default_params() {
-  EngineParams p;
-  p.rx_hz = 7024180.0;
-  p.max_decoders = 120;
-  p.filter_bw = 300.0f;
-  p.pitch = 500.0f;
-  p.volume = 0.5f;
-  p.mute = true;
-  p.anticlick = true;
-  return p;
 }
 
 std::string text_of(const std::vector<TextEntry>& text) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -279,6 +280,13 @@ void Engine::handle(cmd::StartRecording& c) {
   info.push_back(InfoEntry{.tag = "QRG", .value = std::to_string(qrg)});
   const auto rate = saturate_trunc<std::uint32_t>(pipeline_->sample_rate);
   const std::optional<std::filesystem::path> path = utf8_to_path(c.path);
+  // A new name can repeat the running file's (names have a resolution of one second): that file
+  // is finished first, so that its writer never works on a file truncated under it.
+  std::error_code ec;
+  if (path && recorder_ && std::filesystem::equivalent(recorder_->path, *path, ec)) {
+    stop_recorder();
+    recording_spec_.reset();
+  }
   Result<WavWriter> created =
       path ? create_wav(*path, rate, info)
            : Result<WavWriter>(Failure{"Impossibile creare il file: percorso non valido"});

@@ -436,6 +436,28 @@ std::vector<fs::path> wav_files(const fs::path& folder) {
   return files;
 }
 
+TEST_F(EngineTest, ARecordingStartedAgainUnderTheRunningFilesNameReplacesItCleanly) {
+  const fs::path file = dir / "same.wav";
+  EngineRun run({cmd::Start{test::demo_start()}, cmd::StartRecording{file.string(), {}}}, options(),
+                clock);
+  ASSERT_TRUE(clock->settle());
+  ASSERT_TRUE(clock->step(200ms));
+  run.send(cmd::StartRecording{file.string(), {}});
+  ASSERT_TRUE(clock->step(20ms));
+  run.send(cmd::StopRecording{});
+  ASSERT_TRUE(clock->step(10ms));
+  run.finish();
+
+  // Only the second recording remains, with nothing of the first writer after its data.
+  Result<OpenedWav> made = open_wav(file, 0.0, false);
+  ASSERT_TRUE(made.ok()) << made.error();
+  const std::uint64_t frames = made->reader.total_frames;
+  EXPECT_GT(frames, 0u);
+  EXPECT_LT(frames, 20u * 960u);
+  EXPECT_EQ(fs::file_size(file), made->reader.data_offset + frames * 6);
+  EXPECT_EQ(wav_files(dir.path()).size(), 1u);
+}
+
 TEST_F(EngineTest, ARecordingFollowsANewRateOrCentreIntoAContinuationFile) {
   test::TempDir sources;
   const fs::path slow = sources / "slow.wav";

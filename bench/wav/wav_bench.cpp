@@ -34,10 +34,10 @@ IqBlock tone_block() {
 }
 
 void write_recording(const std::filesystem::path& path) {
-  const RecordingSpec spec{path.string(), {{"QRG", "7030000"}}, RATE};
-  std::optional<WavWriter> recorder = create_wav(path, RATE, spec.info).value();
+  const RecordingSpec wanted{path.string(), {{"QRG", "7030000"}}, RATE};
+  std::optional<WavWriter> recorder = create_wav(path, RATE, wanted.info).value();
   const IqBlock block = tone_block();
-  for (int i = 0; i < SECONDS * 100; ++i) write_wav_frames(recorder, spec, block);
+  for (int i = 0; i < SECONDS * 100; ++i) write_wav_frames(recorder, wanted, block);
   (void)finalize_wav(std::move(*recorder));
 }
 

@@ -388,16 +388,16 @@ DemoBand new_demo_band() {
   band.rng = 0x9E3779B97F4A7C15;
   band.stations.reserve(DEMO_STATIONS.size());
   for (std::size_t k = 0; k < DEMO_STATIONS.size(); ++k) {
-    const DemoStationSpec& spec = DEMO_STATIONS[k];
+    const DemoStationSpec& row = DEMO_STATIONS[k];
     DemoStation st;
-    st.messages.assign(spec.messages.begin(), spec.messages.end());
+    st.messages.assign(row.messages.begin(), row.messages.end());
     st.elements = keying_elements(st.messages.front());
     st.phase = draw(band.rng) * TWO_PI;
-    st.phase_step = ((spec.offset_khz * 1000.0 + 7000000.0) - DEMO_CENTER_HZ) * TWO_PI / RATE;
+    st.phase_step = ((row.offset_khz * 1000.0 + 7000000.0) - DEMO_CENTER_HZ) * TWO_PI / RATE;
     st.phase_accel = is_drifting(k) ? DRIFT_ACCEL : 0.0;
-    st.samples_per_dit = saturate_trunc<uint64_t>(1.2 / static_cast<double>(spec.wpm) * RATE);
+    st.samples_per_dit = saturate_trunc<uint64_t>(1.2 / static_cast<double>(row.wpm) * RATE);
     st.pause_dits = saturate_trunc<uint64_t>(draw(band.rng) * 40.0);
-    st.amplitude = spec.amplitude;
+    st.amplitude = row.amplitude;
     band.stations.push_back(std::move(st));
   }
   band.crash_countdown = 30000;

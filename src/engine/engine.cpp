@@ -354,15 +354,15 @@ void Engine::follow_recording() {
   const std::int64_t qrg = saturate_round<std::int64_t>(pipeline_->centre_hz);
   if (rate == recording_spec_->sample_rate && qrg == recording_qrg_) return;
 
-  RecordingSpec spec = std::move(*recording_spec_);
+  RecordingSpec wanted = std::move(*recording_spec_);
   stop_recorder();
-  spec.sample_rate = rate;
-  if (!spec.info.empty()) spec.info.back().value = std::to_string(qrg);  // the entry it added
+  wanted.sample_rate = rate;
+  if (!wanted.info.empty()) wanted.info.back().value = std::to_string(qrg);  // the entry it added
   Result<WavWriter> next =
-      create_wav(wav_continuation_path(spec.path, unix_now()), spec.sample_rate, spec.info);
+      create_wav(wav_continuation_path(wanted.path, unix_now()), wanted.sample_rate, wanted.info);
   if (!next) return;
   recorder_ = std::move(next).value();
-  recording_spec_ = std::move(spec);
+  recording_spec_ = std::move(wanted);
   recording_qrg_ = qrg;
 }
 

@@ -68,12 +68,12 @@ Status write_sizes(WavWriter& w) {
   return Done{};
 }
 
-void rotate(std::optional<WavWriter>& recorder, const RecordingSpec& spec) {
+void rotate(std::optional<WavWriter>& recorder, const RecordingSpec& wanted) {
   const std::uint64_t limit = recorder->data_limit;
   (void)finalize_wav(std::move(*recorder));
   recorder.reset();
-  Result<WavWriter> next =
-      create_wav(wav_continuation_path(spec.path, unix_now()), spec.sample_rate, spec.info, limit);
+  Result<WavWriter> next = create_wav(wav_continuation_path(wanted.path, unix_now()),
+                                      wanted.sample_rate, wanted.info, limit);
   if (next) recorder.emplace(std::move(next).value());
 }
 
@@ -115,7 +115,7 @@ Result<WavWriter> create_wav(const std::filesystem::path& path, std::uint32_t sa
   };
 }
 
-void write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec& spec,
+void write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec& wanted,
                       std::span<const IqSample> block) {
   if (!recorder) return;
   WavWriter& w = *recorder;
@@ -128,7 +128,7 @@ void write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec& s
   w.frames += block.size();
   (void)w.writer.write(w.scratch);
   if (w.frames * 6 > w.data_limit) {
-    rotate(recorder, spec);
+    rotate(recorder, wanted);
     return;
   }
   const std::uint64_t interval =

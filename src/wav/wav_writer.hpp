@@ -53,7 +53,7 @@ Result<WavWriter> create_wav(const std::filesystem::path& path, std::uint32_t sa
 // Appends one block; write errors are ignored. When the data pass the writer's limit the file
 // is finalised and the recording goes on in a continuation file; when that cannot be created
 // the recording ends and `recorder` is left empty. Does nothing without a recorder.
-void write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec& spec,
+void write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec& wanted,
                       std::span<const IqSample> block);
 
 // Writes both sizes into the header and closes the file, also after a failure, which is given

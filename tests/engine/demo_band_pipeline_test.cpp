@@ -38,8 +38,8 @@ double nearest_station(const DemoBand& band, double hz) {
 }
 
 // The call sign among a station's words.
-std::string call_of(const DemoStationSpec& spec) {
-  for (std::string_view message : spec.messages) {
+std::string call_of(const DemoStationSpec& row) {
+  for (std::string_view message : row.messages) {
     for (const std::string& word : test::split_words(message)) {
       if (is_callsign(word)) return word;
     }

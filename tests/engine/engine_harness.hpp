@@ -207,10 +207,10 @@ inline void write_numbered_wav(const std::filesystem::path& path, std::uint32_t 
   Result<WavWriter> created = create_wav(path, rate, info);
   ASSERT_TRUE(created.ok()) << created.error();
   std::optional<WavWriter> writer = std::move(created).value();
-  const RecordingSpec spec{.path = path.string(), .info = info, .sample_rate = rate};
+  const RecordingSpec wanted{.path = path.string(), .info = info, .sample_rate = rate};
   IqBlock block;
   for (std::uint64_t k = 0; k < frames; ++k) block.push_back(numbered_frame(k));
-  write_wav_frames(writer, spec, block);
+  write_wav_frames(writer, wanted, block);
   ASSERT_TRUE(writer.has_value());
   ASSERT_TRUE(finalize_wav(std::move(*writer)).ok());
 }

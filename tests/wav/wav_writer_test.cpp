@@ -63,11 +63,11 @@ TEST(WavWriter, RecordingOfAThousandFramesReadsBackByteForByte) {
   const auto path = dir / "20240305_070809Z_7030kHz.wav";
   const float nan = std::numeric_limits<float>::quiet_NaN();
   std::optional<WavWriter> recorder = create_ok(path, 96000, RECORDING_INFO);
-  const RecordingSpec spec{path.string(), RECORDING_INFO, 96000};
-  write_wav_frames(recorder, spec, IqBlock{{0.5f, -0.5f}, {2.0f, nan}, {-2.0f, 1.0f}, {-1.0f, 0}});
-  write_wav_frames(recorder, spec, IqBlock{});
+  const RecordingSpec wanted{path.string(), RECORDING_INFO, 96000};
+  write_wav_frames(recorder, wanted, IqBlock{{0.5f, -0.5f}, {2.0f, nan}, {-2.0f, 1.0f}, {-1.0f, 0}});
+  write_wav_frames(recorder, wanted, IqBlock{});
   for (int done = 4; done < 1000; done += 166) {
-    write_wav_frames(recorder, spec, counting_block(done, std::min(166, 1000 - done)));
+    write_wav_frames(recorder, wanted, counting_block(done, std::min(166, 1000 - done)));
   }
   ASSERT_TRUE(recorder);
   EXPECT_EQ(recorder->frames, 1000u);
@@ -173,16 +173,16 @@ TEST(WavWriter, SizesAreRewrittenEveryFewSecondsOfRecording) {
   const auto path = dir / "live.wav";
   constexpr std::uint32_t rate = 8000;
   std::optional<WavWriter> recorder = create_ok(path, rate, {});
-  const RecordingSpec spec{path.string(), {}, rate};
+  const RecordingSpec wanted{path.string(), {}, rate};
   const int interval = static_cast<int>(rate * WAV_SIZES_INTERVAL_S);
   for (int done = 0; done < interval - 1000; done += 1000) {
-    write_wav_frames(recorder, spec, counting_block(done, 1000));
+    write_wav_frames(recorder, wanted, counting_block(done, 1000));
   }
   // Not yet: the file still claims no data.
   EXPECT_EQ(u32_in(read_file(path), 52), 0u);
 
-  write_wav_frames(recorder, spec, counting_block(interval - 1000, 1000));
-  write_wav_frames(recorder, spec, counting_block(interval, 500));
+  write_wav_frames(recorder, wanted, counting_block(interval - 1000, 1000));
+  write_wav_frames(recorder, wanted, counting_block(interval, 500));
   // What a crash now would leave: the sizes of the first interval, and later samples in place.
   const std::string bytes = read_file(path);
   EXPECT_EQ(u32_in(bytes, 52), static_cast<std::uint32_t>(interval * 6));
@@ -205,19 +205,19 @@ TEST(WavWriter, SizesAreRewrittenEveryFewSecondsOfRecording) {
 TEST(WavWriter, RotatesIntoAContinuationFilePastTheLimit) {
   test::TempDir dir;
   const std::string first = (dir / "20240305_070809Z_7030kHz.wav").string();
-  const RecordingSpec spec{first, RECORDING_INFO, 96000};
+  const RecordingSpec wanted{first, RECORDING_INFO, 96000};
   // 600 bytes: the data pass the limit with the fourth block of 30 frames (720 bytes).
   std::optional<WavWriter> recorder = create_ok(first, 96000, RECORDING_INFO, 600);
   const std::uint64_t before = unix_now();
   for (int block = 0; block < 4; ++block) {
     ASSERT_EQ(recorder->path, first);
-    write_wav_frames(recorder, spec, counting_block(block * 30, 30));
+    write_wav_frames(recorder, wanted, counting_block(block * 30, 30));
   }
   const std::uint64_t after = unix_now();
   ASSERT_TRUE(recorder);
   const std::string next = recorder->path.string();
   EXPECT_EQ(recorder->frames, 0u);
-  write_wav_frames(recorder, spec, counting_block(120, 30));
+  write_wav_frames(recorder, wanted, counting_block(120, 30));
   ASSERT_TRUE(finalize_wav(std::move(*recorder)).ok());
 
   const std::string stem = (dir / "20240305_070809Z_7030kHz_").string();
@@ -252,14 +252,14 @@ TEST(WavWriter, RecordingEndsWhenTheContinuationCannotBeCreated) {
   const auto folder = dir / "gone";
   std::filesystem::create_directory(folder);
   const std::string first = (folder / "rec.wav").string();
-  const RecordingSpec spec{first, {}, 8000};
+  const RecordingSpec wanted{first, {}, 8000};
   std::optional<WavWriter> recorder = create_ok(first, 8000, {}, 100);
   std::filesystem::remove_all(folder);
-  write_wav_frames(recorder, spec, counting_block(0, 10));
+  write_wav_frames(recorder, wanted, counting_block(0, 10));
   ASSERT_TRUE(recorder);
-  write_wav_frames(recorder, spec, counting_block(10, 10));
+  write_wav_frames(recorder, wanted, counting_block(10, 10));
   EXPECT_FALSE(recorder);
-  write_wav_frames(recorder, spec, counting_block(20, 10));  // nothing to write to
+  write_wav_frames(recorder, wanted, counting_block(20, 10));  // nothing to write to
   EXPECT_FALSE(recorder);
 }
 

@@ -1,24 +1,8 @@
-// Counts every allocation of the process, so it lives in an executable of its own.
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "morse/keying.hpp"
 #include "morse/morse_decoder.hpp"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/alloc/allocation_count.hpp"
 
 namespace koral {
 namespace {
@@ -39,13 +23,13 @@ TEST(MorseStep, NeverAllocates) {
   std::vector<uint32_t> codes;
   codes.reserve(8);
   std::size_t emitted = 0;
-  const long before = allocations.load();
+  const long before = test::allocation_count();
   for (float x : levels) {
     codes.clear();
     morse_step(d, x, codes);
     emitted += codes.size();
   }
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(test::allocation_count() - before, 0);
   EXPECT_GT(emitted, 30u);
   EXPECT_EQ(d.marks.size(), MAX_MARKS);
 }

@@ -5,7 +5,7 @@
 
 #include "engine/pipeline.hpp"
 #include "engine/pipeline_signals.hpp"
-#include "support/allocation_count.hpp"
+#include "support/alloc/allocation_count.hpp"
 
 namespace koral {
 namespace {

@@ -1,6 +1,6 @@
 // Kept apart from the tests, so that the compiler never sees these operators inlined beside
 // the library's allocations.
-#include "support/allocation_count.hpp"
+#include "support/alloc/allocation_count.hpp"
 
 #include <atomic>
 #include <cstdlib>

@@ -13,6 +13,15 @@ namespace koral {
 
 namespace {
 
+// The two hot loops are also built for AVX2, without FMA so that every operation keeps its
+// rounding and the samples their bits; the loader picks that build where the processor has it.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && \
+    !defined(__SANITIZE_ADDRESS__)
+#define KORAL_VECTOR_CLONES __attribute__((target_clones("avx2", "default"), flatten))
+#else
+#define KORAL_VECTOR_CLONES
+#endif
+
 constexpr std::string_view M01[] = {"CQ TEST QJ8WVN QJ8WVN TEST"};
 constexpr std::string_view M02[] = {"CQ CQ DE QC3RNB QC3RNB K"};
 constexpr std::string_view M03[] = {"TEST QW1HMC QW1HMC", "TU QW1HMC"};
@@ -59,7 +68,7 @@ bool is_drifting(std::size_t station_index) { return station_index % 7 == 3; }
 // and cosines run as vector code.
 constexpr std::size_t NOISE_BATCH = 32;
 
-void add_noise(DemoBand& band, IqBlock& block) {
+KORAL_VECTOR_CLONES void add_noise(DemoBand& band, IqBlock& block) {
   const double sigma = band.noise_sigma;
   // Component 2j is sample j's I, 2j + 1 its Q; each takes two draws, radius then angle.
   constexpr std::size_t COMPONENTS = 2 * NOISE_BATCH;
@@ -307,8 +316,9 @@ struct RunCursor {
   }
 };
 
-void add_station_group(std::span<DemoStation> group, std::span<const std::vector<KeyRun>> runs,
-                       float coef, IqBlock& block) {
+KORAL_VECTOR_CLONES void add_station_group(std::span<DemoStation> group,
+                                           std::span<const std::vector<KeyRun>> runs, float coef,
+                                           IqBlock& block) {
   Lanes lanes;
   std::array<RunCursor, LANES> cursors;
   std::vector<Rotations> rotations;

@@ -165,11 +165,12 @@ class EngineRun {
     return false;
   }
 
-  // Closes the command channel and waits for the thread's end; a manual clock runs free from
-  // then on, so the engine takes at most the one block it was waiting for.
+  // Closes the command channel and waits for the thread's end. The channel closes before a
+  // manual clock runs free: the other way round the engine could take any number of blocks
+  // in between, and the test would not know how many.
   void finish() {
-    if (clock_) clock_->run_free();
     commands_.release();
+    if (clock_) clock_->run_free();
     thread_.join();
   }
 

@@ -42,16 +42,38 @@ struct TakenBlock {
 
 // What a full publication writes, prepared before the lock is taken so that the hold itself
 // only copies numbers and swaps buffers: it cannot fail, and it stays short.
-struct FullPublication {
-  std::string status;
-  std::vector<CallEntry> calls;
-  std::optional<RecordingInfo> recording{};
-  bool file = false;  // the source is a played file
+// Where a played file stands and how it plays.
+struct PlayedFile {
   double progress = 0.0;
   bool paused = false;
   bool looping = false;
   bool iq_swap = false;
   std::optional<std::string> clock_text{};
+};
+
+PlayedFile played_file(const FileSource& file) {
+  const WavReader& r = file.reader;
+  return PlayedFile{.progress = static_cast<double>(r.position) /
+                                static_cast<double>(std::max<std::uint64_t>(r.total_frames, 1)),
+                    .paused = file.paused,
+                    .looping = file.looping,
+                    .iq_swap = file.iq_swap,
+                    .clock_text = playback_clock(file.info, r.position, r.sample_rate)};
+}
+
+void apply_played_file(FileInfo& f, PlayedFile& p) {
+  f.progress = p.progress;
+  f.paused = p.paused;
+  f.looping = p.looping;
+  f.iq_swap = p.iq_swap;
+  f.clock_text.swap(p.clock_text);
+}
+
+struct FullPublication {
+  std::string status;
+  std::vector<CallEntry> calls;
+  std::optional<RecordingInfo> recording{};
+  std::optional<PlayedFile> file{};  // when the source is a played file
 };
 
 class Engine {
@@ -91,6 +113,7 @@ class Engine {
   std::optional<TakenBlock> take_demo_block(DemoSource& demo, std::size_t n);
   std::optional<TakenBlock> take_file_block(FileSource& file, std::size_t n);
   void end_of_file();
+  void publish_played_file(const FileSource& file);
   void process(TakenBlock& block);
   void publish(bool preparing);
   FullPublication prepare_full_publication(bool preparing);
@@ -208,6 +231,7 @@ void Engine::handle(cmd::Start& c) {
       s.error = std::move(message);
       s.receiving = false;
       s.source_started = false;
+      ++s.starts_taken;
     });
     return;
   }
@@ -238,6 +262,7 @@ void Engine::handle(cmd::Start& c) {
     s.source_label.swap(o.description);
     s.file_info.swap(o.file_info);
     s.source_started = true;
+    ++s.starts_taken;
   });
   follow_recording();
 }
@@ -253,6 +278,7 @@ void Engine::handle(cmd::Seek& c) {
   seek_wav_frame(file->reader,
                  saturate_trunc<std::uint64_t>(static_cast<double>(file->reader.total_frames) * f));
   restart_clock(file->clock, now());
+  publish_played_file(*file);
 }
 
 void Engine::handle(cmd::Pause& c) {
@@ -266,11 +292,26 @@ void Engine::handle(cmd::Pause& c) {
 }
 
 void Engine::handle(cmd::Loop& c) {
-  if (auto* file = std::get_if<FileSource>(&source_)) file->looping = c.looping;
+  auto* file = std::get_if<FileSource>(&source_);
+  if (!file) return;
+  file->looping = c.looping;
+  publish_played_file(*file);
 }
 
 void Engine::handle(cmd::SwapIq& c) {
-  if (auto* file = std::get_if<FileSource>(&source_)) file->iq_swap = c.swap;
+  auto* file = std::get_if<FileSource>(&source_);
+  if (!file) return;
+  file->iq_swap = c.swap;
+  publish_played_file(*file);
+}
+
+// A paused file publishes nothing until it plays again, so the player would show the old
+// position and flags after a seek, a loop or a swap: the file's record goes out at once.
+void Engine::publish_played_file(const FileSource& file) {
+  PlayedFile played = played_file(file);
+  state_.with([&](EngineState& s) {
+    if (s.file_info) apply_played_file(*s.file_info, played);
+  });
 }
 
 void Engine::handle(cmd::StartRecording& c) {
@@ -319,10 +360,16 @@ void Engine::handle(cmd::SetOutputDevice& c) {
 
 void Engine::handle(cmd::SetCenter& c) {
   auto* receiver = std::get_if<PerseusSource>(&source_);
-  if (!receiver) return;
+  if (!receiver) {
+    state_.with([](EngineState& s) { ++s.starts_taken; });
+    return;
+  }
   const double f = retune_perseus(receiver->device, c.hz);
   receiver->iq.drain();  // tuned to the old frequency
-  if (!pipeline_) return;
+  if (!pipeline_) {
+    state_.with([](EngineState& s) { ++s.starts_taken; });
+    return;
+  }
   const float filter_bw = params_.with([](const EngineParams& p) { return p.filter_bw; });
   Pipeline pipeline = pipeline_new(pipeline_->sample_rate, f, filter_bw);
   pipeline.calls = std::move(pipeline_->calls);
@@ -331,6 +378,7 @@ void Engine::handle(cmd::SetCenter& c) {
   state_.with([&](EngineState& s) {
     s.centre_hz = f;
     reset_ring(s, fresh);
+    ++s.starts_taken;
   });
   follow_recording();
 }
@@ -455,16 +503,7 @@ void Engine::process(TakenBlock& block) {
 FullPublication Engine::prepare_full_publication(bool preparing) {
   FullPublication pub{.status = std::string(preparing ? STATUS_PREPARING : STATUS_RECEIVING),
                       .calls = call_list(pipeline_->calls)};
-  if (const auto* file = std::get_if<FileSource>(&source_)) {
-    const WavReader& r = file->reader;
-    pub.file = true;
-    pub.progress = static_cast<double>(r.position) /
-                   static_cast<double>(std::max<std::uint64_t>(r.total_frames, 1));
-    pub.paused = file->paused;
-    pub.looping = file->looping;
-    pub.iq_swap = file->iq_swap;
-    pub.clock_text = playback_clock(file->info, r.position, r.sample_rate);
-  }
+  if (const auto* file = std::get_if<FileSource>(&source_)) pub.file = played_file(*file);
   if (recorder_) {
     pub.recording = RecordingInfo{.file_name = utf8_lossy(path_to_utf8(recorder_->path.filename())),
                                   .seconds = recorder_->sample_rate == 0
@@ -500,14 +539,7 @@ void Engine::publish(bool preparing) {
       s.status.swap(pub->status);
       s.calls.swap(pub->calls);
       s.calls_published = true;
-      if (pub->file && s.file_info) {
-        FileInfo& f = *s.file_info;
-        f.progress = pub->progress;
-        f.paused = pub->paused;
-        f.looping = pub->looping;
-        f.iq_swap = pub->iq_swap;
-        f.clock_text.swap(pub->clock_text);
-      }
+      if (pub->file && s.file_info) apply_played_file(*s.file_info, *pub->file);
       s.recording.swap(pub->recording);
     }
     if (snapshots) s.decoders.swap(*snapshots);

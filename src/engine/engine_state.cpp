@@ -78,6 +78,7 @@ void push_row(WaterfallRing& ring, std::span<const std::uint8_t> row) {
   ring.waterfall_head = (ring.waterfall_head + 1) % ring.waterfall_rows;
   ring.waterfall_filled = std::min(ring.waterfall_filled + 1, ring.waterfall_rows);
   ++ring.waterfall_version;
+  ++ring.rows_pushed;
 }
 
 FreshRing fresh_ring(std::uint64_t width) {

@@ -61,6 +61,9 @@ struct EngineState : WaterfallRing {
   // A full publication has happened since the engine loaded callsigns.json. Until then `calls`
   // is empty whatever the file holds, so an exit must not write it over the stored list.
   bool calls_published = false;
+  // Start and SetCenter commands taken so far, applied or dropped. The user interface counts the
+  // ones it sends: until the two agree, what it sees belongs to the slice it asked to leave.
+  std::uint64_t starts_taken = 0;
 };
 
 using SharedEngineState = Shared<EngineState>;

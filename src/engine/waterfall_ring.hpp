@@ -17,6 +17,10 @@ struct WaterfallRing {
   std::uint64_t waterfall_head = 0;     // the row written next
   std::uint64_t waterfall_filled = 0;   // rows written so far, at most waterfall_rows
   std::uint64_t waterfall_version = 0;  // rows written since the last reset
+  // Rows written since the engine started, never reset: unlike the version it cannot repeat a
+  // value after a restart with the same geometry, so an image cache keyed on it never matches a
+  // picture of the previous source.
+  std::uint64_t rows_pushed = 0;
 };
 
 // The row i places back from the newest (i = 0 is the newest); empty when fewer rows were

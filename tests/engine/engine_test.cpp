@@ -664,5 +664,63 @@ TEST_F(EngineTest, SetCenterAppliesToThePerseusReceiverOnly) {
   EXPECT_EQ(run.read([](const EngineState& e) { return e.centre_hz; }), 7030000.0);
 }
 
+// The user interface waits for this count to reach the Starts and SetCenters it sent, so every
+// one of them counts once it is taken: applied, failed or dropped.
+TEST_F(EngineTest, EveryStartAndSetCenterTakenIsCounted) {
+  const auto taken = [](EngineRun& run) {
+    return run.read([](const EngineState& e) { return e.starts_taken; });
+  };
+  EngineRun run({}, options(), clock);
+  ASSERT_TRUE(clock->settle());
+  EXPECT_EQ(taken(run), 0u);
+  run.send(cmd::SetCenter{14000000.0});  // no source: dropped, yet taken
+  run.send(cmd::Start{test::demo_start()});
+  run.send(cmd::ClearLabels{});
+  ASSERT_TRUE(clock->step(30ms));
+  EXPECT_EQ(taken(run), 2u);
+  run.send(cmd::Start{test::file_start(dir / "missing.wav")});  // fails
+  run.send(cmd::SetCenter{14000000.0});                         // not the Perseus
+  ASSERT_TRUE(clock->step(30ms));
+  EXPECT_EQ(taken(run), 4u);
+}
+
+TEST_F(EngineTest, TheRowCountGoesOnAcrossARestartWhileTheVersionStartsAgain) {
+  const fs::path file = numbered_file(100000);
+  EngineRun run({cmd::Start{test::file_start(file)}}, options(), clock);
+  ASSERT_TRUE(clock->settle());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(clock->step(10ms));
+  const EngineState before = run.snapshot();
+  ASSERT_EQ(before.waterfall_version, 3u);
+  EXPECT_EQ(before.rows_pushed, 3u);
+
+  run.send(cmd::Start{test::file_start(file)});  // the same geometry again
+  ASSERT_TRUE(clock->step(10ms));                // the block waited for, then the Start
+  ASSERT_TRUE(clock->step(10ms));                // the first block of the new start
+  const EngineState after = run.snapshot();
+  EXPECT_EQ(after.waterfall_version, 1u);
+  EXPECT_EQ(after.rows_pushed, 5u);
+}
+
+// While a file is paused nothing is published, yet the player must show a seek, a loop or a
+// swap at once.
+TEST_F(EngineTest, APausedFileShowsSeekLoopAndSwapAtOnce) {
+  const fs::path file = dir / "qtr.wav";
+  test::write_numbered_wav(file, 8000, 800000, {{"QTR", "2024-03-05 07:08:09"}});
+  EngineRun run({cmd::Start{test::file_start(file)}, cmd::Pause{true}}, options(), clock);
+  ASSERT_TRUE(clock->settle());
+  run.send(cmd::Seek{0.9});
+  run.send(cmd::Loop{true});
+  run.send(cmd::SwapIq{true});
+  ASSERT_TRUE(clock->step(30ms));
+  const EngineState s = run.snapshot();
+  ASSERT_TRUE(s.file_info.has_value());
+  EXPECT_EQ(s.waterfall_version, 0u);  // still paused: no block, no full publication
+  EXPECT_EQ(s.file_info->progress, 0.9);
+  EXPECT_EQ(s.file_info->clock_text, "07:09:39 UTC");
+  EXPECT_TRUE(s.file_info->paused);
+  EXPECT_TRUE(s.file_info->looping);
+  EXPECT_TRUE(s.file_info->iq_swap);
+}
+
 }  // namespace
 }  // namespace koral

@@ -36,7 +36,7 @@ struct WindowOptions {
   int height = 820;
   int min_width = 960;
   int min_height = 560;
-  std::optional<RgbaImage> icon;
+  std::optional<RgbaImage> icon{};
   bool focus_on_show = true;  // activate the window when it opens
   WindowLevel level = WindowLevel::Normal;
 };

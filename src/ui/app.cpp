@@ -1,0 +1,117 @@
+#include "ui/app.hpp"
+
+#include <cstring>
+#include <utility>
+
+#include "app/builtin_image.hpp"
+#include "engine/call_list.hpp"
+#include "platform/image/png.hpp"
+#include "ui/frame.hpp"
+#include "ui/params.hpp"
+#include "ui/source_start.hpp"
+#include "ui/theme.hpp"
+
+namespace koral {
+
+App::~App() {
+  // The last sender closes the channel; the engine finalises a running recording, stops the
+  // source and the output, and ends.
+  commands.release();
+  engine_thread.join();
+}
+
+bool engine_caught_up(const App& app, std::uint64_t starts_taken) {
+  return starts_taken >= app.starts_sent;
+}
+
+namespace {
+
+std::optional<TextureHandle> load_logo(ShellContext& shell) {
+  Result<RgbaImage> decoded = decode_png(builtin_png());
+  if (!decoded) return std::nullopt;
+  const RgbaImage& image = decoded.value();
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
+  std::memcpy(pixels.data(), image.pixels.data(), pixels.size() * 4);
+  TextureHandle texture = shell.create_texture("logo", image.width, image.height, pixels, true);
+  if (!texture) return std::nullopt;
+  return texture;
+}
+
+}  // namespace
+
+std::unique_ptr<App> make_app(ShellContext& shell, AppOptions options) {
+  auto app = std::make_unique<App>();
+  App& a = *app;
+  const bool screenshot_mode = options.screenshot_path.has_value();
+  a.data_dir = std::move(options.data_dir);
+  a.settings = screenshot_mode ? default_settings(a.data_dir) : load_settings(a.data_dir);
+  a.fonts = load_fonts();
+  set_theme_visuals(a.settings.dark_mode);
+  a.engine_state = SharedEngineState(new_engine_state());
+  a.engine_params = SharedEngineParams(engine_params_from(a.settings, true, screenshot_mode));
+  auto [sender, receiver] = make_channel<EngineCommand>();
+  a.commands = std::move(sender);
+  a.engine_thread = spawn_engine(a.engine_state, a.engine_params, std::move(receiver),
+                                 a.settings.output_device,
+                                 EngineOptions{.calls_file = a.data_dir / "callsigns.json",
+                                               .skip_calls = screenshot_mode,
+                                               .clock = std::move(options.engine_clock),
+                                               .open_source = std::move(options.open_source)});
+  a.settings_edit = clone_settings(a.settings);
+  const MonoTime now = MonoClock::now();
+  a.palette_timer = now + std::chrono::seconds(1);
+  if (screenshot_mode) a.screenshot = ScreenshotState{.path = *options.screenshot_path};
+  a.last_autosave = now;
+  a.logo_texture = load_logo(shell);
+  a.view_hz_per_px = a.settings.hz_per_px;
+  start_live_source(a);
+  if (a.settings.always_on_top && !screenshot_mode) {
+    shell.set_window_level(WindowLevel::AlwaysOnTop);
+  }
+  return app;
+}
+
+void app_on_exit(App& app) {
+  if (app.screenshot) return;
+  app.settings.hz_per_px = app.view_hz_per_px;
+  save_settings(app.settings, app.data_dir);
+  std::optional<std::vector<CallEntry>> calls = app.engine_state.with(
+      [](const EngineState& s) -> std::optional<std::vector<CallEntry>> {
+        if (!s.calls_published) return std::nullopt;
+        return s.calls;
+      });
+  // Before the engine's first full publication its list is not shown yet, and the file still
+  // holds what the engine loaded from it: keep the file.
+  if (calls) save_calls(app.data_dir / "callsigns.json", *calls);
+}
+
+namespace {
+
+class KoralApp final : public ShellApp {
+ public:
+  KoralApp(std::unique_ptr<App> app, std::shared_ptr<bool> screenshot_failed)
+      : app_(std::move(app)), screenshot_failed_(std::move(screenshot_failed)) {}
+
+  void update(ShellContext& shell) override { koral::update(*app_, shell); }
+
+  void on_exit() override {
+    app_on_exit(*app_);
+    if (screenshot_failed_ && app_->screenshot) {
+      *screenshot_failed_ = app_->screenshot->written != true;
+    }
+  }
+
+ private:
+  std::unique_ptr<App> app_;
+  std::shared_ptr<bool> screenshot_failed_;
+};
+
+}  // namespace
+
+std::unique_ptr<ShellApp> create_app(ShellContext& shell, AppOptions options,
+                                     std::shared_ptr<bool> screenshot_failed) {
+  return std::make_unique<KoralApp>(make_app(shell, std::move(options)),
+                                    std::move(screenshot_failed));
+}
+
+}  // namespace koral

@@ -1,0 +1,121 @@
+// User interface: the application object the window shell drives. It owns the live settings
+// and the settings window's edit copy, the command sender, the two shared records, the texture
+// slots, the waterfall view, the windows' open flags and, in screenshot mode, the screenshot
+// state; it starts the engine thread and waits for it when it is dropped.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/settings.hpp"
+#include "engine/engine.hpp"
+#include "engine/soundcard.hpp"
+#include "platform/shared.hpp"
+#include "platform/shell/window_shell.hpp"
+#include "ui/fonts.hpp"
+#include "ui/screenshot.hpp"
+
+namespace koral {
+
+// What a drag on the waterfall, the label column or the scale does.
+enum class DragMode : std::uint8_t { Scroll, FilterEdge };
+
+// Six values; the waterfall image is rebuilt only when they change.
+struct WaterfallCacheKey {
+  std::int64_t version = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::int64_t centre = 0;
+  std::int64_t zoom = 0;
+  std::int64_t palette = 0;
+
+  bool operator==(const WaterfallCacheKey&) const = default;
+};
+
+// Heights the frame measured of its panels, for the next frame's layout and pixel count.
+struct PanelHeights {
+  float toolbar = 0.0f;
+  float text_panel = 96.0f;              // the decoded-text panel, resized by the user
+  std::optional<float> central{};        // the waterfall panel, once laid out
+};
+
+struct App {
+  // Resource owners first: the engine thread is joined before the shared records go.
+  Settings settings;
+  SharedEngineState engine_state;
+  SharedEngineParams engine_params;
+  CommandSender commands = make_channel<EngineCommand>().first;  // replaced at construction
+  EngineThread engine_thread;
+  std::optional<TextureHandle> waterfall_texture;
+  std::optional<TextureHandle> overview_texture;
+  std::string tune_text;
+  std::optional<DeviceLists> device_lists;
+  Settings settings_edit;
+  std::optional<std::string> playing_file;
+  std::string status_line;
+  std::optional<ScreenshotState> screenshot;
+  std::optional<TextureHandle> logo_texture;
+  std::optional<double> hover_hz;
+  MonoTime palette_timer{};
+  MonoTime last_autosave{};
+  double view_center_hz = 0.0;
+  double view_hz_per_px = 15.0;
+  WaterfallCacheKey waterfall_key{};
+  std::uint64_t settings_tab = 0;
+  std::uint64_t call_sort_column = 0;
+  bool running = true;
+  bool view_centred = false;
+  bool settings_open = false;
+  bool waterfall_settings_open = false;
+  bool recorder_open = false;
+  bool call_list_open = false;
+  bool watch_list_open = false;
+  bool tune_open = false;
+  bool about_open = false;
+  bool keys_help_open = false;
+  std::optional<DragMode> drag_mode;
+
+  // The program's own additions.
+  std::filesystem::path data_dir;  // where settings.json and callsigns.json live
+  // Start and SetCenter commands sent; the engine counts the ones it has taken, and until the
+  // counts agree the published slice is the one being left.
+  std::uint64_t starts_sent = 0;
+  std::uint64_t last_start_sent = 0;  // the value of starts_sent when the last Start went out
+  PanelHeights panels{};
+  Fonts fonts{};
+
+  App() = default;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+  // Closes the command channel, then waits for the engine thread to finish.
+  ~App();
+};
+
+struct AppOptions {
+  std::optional<std::filesystem::path> screenshot_path{};
+  std::filesystem::path data_dir{};  // the data folder
+  // The engine's clock and source factory; the real ones unless a test replaces them.
+  EngineClock engine_clock = system_engine_clock();
+  SourceFactory open_source = koral::open_source;
+};
+
+// Builds the application in the order of its start: settings, theme, shared records, channel,
+// engine thread, logo, first Start, window level. Never fails.
+std::unique_ptr<App> make_app(ShellContext& shell, AppOptions options);
+
+// At exit: the zoom into the settings, settings.json and callsigns.json saved (nothing in
+// screenshot mode). Before the engine's first full publication the stored call list is kept.
+void app_on_exit(App& app);
+
+// Whether the engine has taken every Start and SetCenter the interface sent.
+bool engine_caught_up(const App& app, std::uint64_t starts_taken);
+
+// The shell's application object over an App: the frame and the exit call. `screenshot_failed`
+// is set when screenshot mode ends without having written its picture.
+std::unique_ptr<ShellApp> create_app(ShellContext& shell, AppOptions options,
+                                     std::shared_ptr<bool> screenshot_failed = nullptr);
+
+}  // namespace koral

@@ -1,0 +1,147 @@
+#include "ui/frame.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "ui/app.hpp"
+#include "ui/keys.hpp"
+#include "ui/panels.hpp"
+#include "ui/screenshot.hpp"
+
+namespace koral {
+
+namespace {
+
+constexpr float TEXT_PANEL_MIN_HEIGHT = 48.0f;
+constexpr float SPLITTER_HEIGHT = 5.0f;
+
+// What the frame reads of the engine's state at its start, in one hold.
+struct FrameStart {
+  double span = 0.0;
+  double centre = 0.0;
+  std::uint64_t starts_taken = 0;
+  bool source_started = false;
+};
+
+constexpr ImGuiWindowFlags PANEL_FLAGS =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing;
+
+// A panel window spanning the display's width at `top`, `height` tall.
+bool begin_panel(const char* id, float top, float height, ImGuiWindowFlags extra = 0) {
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(0.0f, top));
+  ImGui::SetNextWindowSize(ImVec2(io.DisplaySize.x, std::max(height, 1.0f)));
+  return ImGui::Begin(id, nullptr, PANEL_FLAGS | extra);
+}
+
+void lay_out_panels(App& app, ShellContext& shell, const FrameValues& frame) {
+  const ImGuiIO& io = ImGui::GetIO();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float width = io.DisplaySize.x;
+  const float display_h = io.DisplaySize.y;
+
+  float menu_h = 0.0f;
+  if (ImGui::BeginMainMenuBar()) {
+    menu_h = ImGui::GetWindowHeight();
+    menu_bar(app, shell, frame);
+    ImGui::EndMainMenuBar();
+  }
+
+  // The toolbar's height follows its rows: the window fits its content of the last frame.
+  ImGui::SetNextWindowPos(ImVec2(0.0f, menu_h));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, display_h));
+  float toolbar_h = 0.0f;
+  if (ImGui::Begin("##toolbar", nullptr, PANEL_FLAGS | ImGuiWindowFlags_AlwaysAutoResize)) {
+    toolbar_h = ImGui::GetWindowHeight();
+    ImGui::Dummy(ImVec2(0.0f, 2.0f));
+    toolbar(app, frame);
+    ImGui::Dummy(ImVec2(0.0f, 2.0f));
+  } else {
+    toolbar_h = ImGui::GetWindowHeight();
+  }
+  ImGui::End();
+  app.panels.toolbar = toolbar_h;
+
+  const float status_h = ImGui::GetFrameHeight() + style.WindowPadding.y * 2.0f;
+  if (begin_panel("##status", display_h - status_h, status_h, ImGuiWindowFlags_NoScrollbar)) {
+    status_bar(app);
+  }
+  ImGui::End();
+
+  const float top = menu_h + toolbar_h;
+  const float room = display_h - status_h - top;
+  const float text_max = std::max(TEXT_PANEL_MIN_HEIGHT, room - 50.0f);
+  float& text_h = app.panels.text_panel;
+  text_h = std::clamp(text_h, TEXT_PANEL_MIN_HEIGHT, text_max);
+  const float text_top = display_h - status_h - text_h;
+  if (begin_panel("##decoded", text_top, text_h,
+                  ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
+    // Its top edge drags the panel's height.
+    const ImVec2 origin = ImGui::GetWindowPos();
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::InvisibleButton("##resize", ImVec2(width, SPLITTER_HEIGHT));
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive()) {
+      ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+    }
+    if (ImGui::IsItemActive()) {
+      text_h = std::clamp(text_h - io.MouseDelta.y, TEXT_PANEL_MIN_HEIGHT, text_max);
+    }
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + style.WindowPadding.x,
+                                     origin.y + style.WindowPadding.y));
+    decoded_text_panel(app);
+  }
+  ImGui::End();
+
+  const float central_h = std::max(text_top - top, 1.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+  if (begin_panel("##central", top, central_h,
+                  ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
+    draw_waterfall_panel(app, shell);
+  }
+  ImGui::End();
+  ImGui::PopStyleVar();
+  app.panels.central = central_h;
+}
+
+}  // namespace
+
+bool autosave_due(MonoTime last, MonoTime now) { return now - last > AUTOSAVE_PERIOD; }
+
+void autosave(App& app, MonoTime now) {
+  if (app.screenshot || !autosave_due(app.last_autosave, now)) return;
+  app.last_autosave = now;
+  app.settings.hz_per_px = app.view_hz_per_px;
+  save_settings(app.settings, app.data_dir);
+}
+
+void update(App& app, ShellContext& shell) {
+  const FrameStart start = app.engine_state.with([](const EngineState& s) {
+    return FrameStart{.span = s.sample_rate,
+                      .centre = s.centre_hz,
+                      .starts_taken = s.starts_taken,
+                      .source_started = s.source_started};
+  });
+  const ImGuiIO& io = ImGui::GetIO();
+  const FrameValues frame =
+      FrameValues::of(start.span, start.centre, axis_pixels(app.panels.central, io.DisplaySize.y));
+
+  if (app.screenshot) screenshot_step(app, shell);
+
+  // The snapshots are only needed for a key, so a frame without one copies none.
+  if (!io.WantTextInput && !shell.key_presses().empty()) {
+    const std::vector<DecoderSnapshot> decoders =
+        app.engine_state.with([](const EngineState& s) { return s.decoders; });
+    const ShortcutKeys keys = shortcut_keys_from(shell.key_presses(), io.KeyCtrl);
+    apply_shortcut_keys(app, keys, decoders, frame, start.starts_taken, start.source_started);
+  }
+
+  lay_out_panels(app, shell, frame);
+  show_windows(app, shell, frame);
+  autosave(app, MonoClock::now());
+  shell.repaint_after(REPAINT_AFTER);
+}
+
+}  // namespace koral

@@ -1,0 +1,111 @@
+#include "ui/keys.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "ui/app.hpp"
+#include "ui/bands.hpp"
+#include "ui/params.hpp"
+
+namespace koral {
+
+namespace {
+
+constexpr double STATION_GUARD_HZ = 15.0;
+constexpr double PAGE_STEP_HZ = 1000.0;
+constexpr float FILTER_MIN_HZ = 20.0f;
+constexpr float FILTER_MAX_HZ = 700.0f;
+
+}  // namespace
+
+ShortcutKeys shortcut_keys_from(std::span<const KeyPress> presses, bool ctrl_held) {
+  ShortcutKeys k;
+  k.ctrl = ctrl_held;
+  bool f = false;
+  for (const KeyPress& p : presses) {
+    k.ctrl = k.ctrl || p.ctrl;
+    switch (p.key) {
+      case ShellKey::Up: k.up = true; break;
+      case ShellKey::Down: k.down = true; break;
+      case ShellKey::PageUp: k.page_up = true; break;
+      case ShellKey::PageDown: k.page_down = true; break;
+      case ShellKey::End: k.end = true; break;
+      case ShellKey::Home: k.home = true; break;
+      case ShellKey::Left: k.left = true; break;
+      case ShellKey::Right: k.right = true; break;
+      case ShellKey::F: f = f || p.ctrl || ctrl_held; break;
+      case ShellKey::Plus:
+      case ShellKey::Equals: k.zoom_in = true; break;
+      case ShellKey::Minus: k.zoom_out = true; break;
+    }
+  }
+  k.ctrl_f = k.ctrl && f;
+  return k;
+}
+
+std::string tune_text_of(double rx_hz) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", rx_hz / 1000.0);
+  return text;
+}
+
+void apply_shortcut_keys(App& app, const ShortcutKeys& keys,
+                         const std::vector<DecoderSnapshot>& decoders, const FrameValues& frame,
+                         std::uint64_t starts_taken, bool source_started) {
+  const double s = app.settings.rx_hz;
+  const auto tune = [&](double f) { tune_to(app, f, frame); };
+
+  if (keys.ctrl && (keys.up || keys.down)) {
+    const float factor = keys.up ? 1.12f : 0.89285713f;
+    app.settings.filter_bw =
+        std::clamp(app.settings.filter_bw * factor, FILTER_MIN_HZ, FILTER_MAX_HZ);
+    push_params(app);
+  }
+  if (keys.ctrl && (keys.page_up || keys.page_down)) {
+    switch (band_change_offer(app, starts_taken, source_started)) {
+      case BandChange::Available: {
+        const std::size_t i = current_band(frame.centre);
+        const std::size_t to = keys.page_up ? std::min<std::size_t>(i, 7) + 1 : (i == 0 ? 0 : i - 1);
+        change_band(app, to, frame.span, frame.centre);
+        break;
+      }
+      case BandChange::FixedCentre:
+        app.status_line = BAND_CHANGE_FIXED_CENTRE;
+        break;
+      case BandChange::PerseusNotRunning:
+        app.status_line = BAND_CHANGE_PERSEUS_NOT_RUNNING;
+        break;
+    }
+  }
+  if (!keys.ctrl && keys.up) {
+    // The snapshots are sorted by frequency: the first one beyond the guard is the nearest.
+    const auto above = std::find_if(decoders.begin(), decoders.end(), [&](const DecoderSnapshot& d) {
+      return d.freq_hz > s + STATION_GUARD_HZ;
+    });
+    if (above != decoders.end()) tune(above->freq_hz);
+  }
+  if (!keys.ctrl && keys.down && !keys.up) {
+    const auto below =
+        std::find_if(decoders.rbegin(), decoders.rend(),
+                     [&](const DecoderSnapshot& d) { return d.freq_hz < s - STATION_GUARD_HZ; });
+    if (below != decoders.rend()) tune(below->freq_hz);
+  }
+  if (!keys.ctrl && (keys.page_up || keys.page_down)) {
+    tune(keys.page_up ? s + PAGE_STEP_HZ : s - PAGE_STEP_HZ);
+  }
+  if (keys.end) go_to_band_start(app, frame, s);
+  if (keys.home) app.view_center_hz = app.settings.rx_hz;
+  if (keys.left || keys.right) {
+    const double quarter = static_cast<double>(frame.axis_pixels) * app.view_hz_per_px * 0.25;
+    app.view_center_hz += keys.right ? quarter : -quarter;
+  }
+  if (keys.zoom_in) zoom_view(app, ZOOM_IN, frame);
+  if (keys.zoom_out) zoom_view(app, ZOOM_OUT, frame);
+  if (keys.ctrl_f) {
+    app.tune_text = tune_text_of(app.settings.rx_hz);
+    app.tune_open = true;
+  }
+}
+
+}  // namespace koral

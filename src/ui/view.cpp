@@ -1,0 +1,62 @@
+#include "ui/view.hpp"
+
+#include <algorithm>
+
+#include "ui/app.hpp"
+#include "ui/params.hpp"
+
+namespace koral {
+
+FrameValues FrameValues::of(double span, double centre, float axis_pixels) {
+  return FrameValues{.span = span,
+                     .centre = centre,
+                     .lo = centre - span / 2.0,
+                     .hi = centre + span / 2.0,
+                     .axis_pixels = axis_pixels};
+}
+
+float axis_pixels(std::optional<float> measured_central_height, float content_height) {
+  if (measured_central_height) return *measured_central_height;
+  return std::max(content_height - 190.0f, 200.0f);
+}
+
+void clamp_view(App& app, double span, double centre, float pixels) {
+  const double p = std::max(static_cast<double>(pixels), 50.0);
+  const double upper = std::max(span / p, 1.0);
+  app.view_hz_per_px = std::min(upper, std::max(app.view_hz_per_px, 1.0));
+  const double half = app.view_hz_per_px * p * 0.5;
+  const double low = centre - span * 0.5 + half;
+  const double high = centre + span * 0.5 - half;
+  if (low >= high) {
+    app.view_center_hz = centre;
+  } else {
+    app.view_center_hz = std::min(high, std::max(low, app.view_center_hz));
+  }
+}
+
+void follow_view(App& app, float axis_pixels) {
+  const double rx = app.settings.rx_hz;
+  if (app.settings.follow_rx) {
+    app.view_center_hz = rx;
+    return;
+  }
+  const double half = static_cast<double>(axis_pixels) * app.view_hz_per_px * 0.5;
+  const double margin = 0.1 * half;
+  if (rx > app.view_center_hz + half - margin || rx < app.view_center_hz - half + margin) {
+    app.view_center_hz = rx;
+  }
+}
+
+void tune_to(App& app, double f, const FrameValues& frame) {
+  app.settings.rx_hz = std::clamp(f, frame.lo, frame.hi);
+  follow_view(app, frame.axis_pixels);
+  push_params(app);
+}
+
+void zoom_view(App& app, double factor, const FrameValues& frame) {
+  const double upper = frame.span / std::max(static_cast<double>(frame.axis_pixels), 50.0);
+  app.view_hz_per_px = std::min(upper, std::max(1.0, app.view_hz_per_px * factor));
+  clamp_view(app, frame.span, frame.centre, frame.axis_pixels);
+}
+
+}  // namespace koral

@@ -1,0 +1,43 @@
+// User interface: the waterfall view (its centre and zoom) and the rules that move the receive
+// frequency and the view, shared by the keys, the mouse, the toolbar and the windows.
+#pragma once
+
+#include <optional>
+
+namespace koral {
+
+struct App;
+
+// The values a frame takes from the engine's state at its start.
+struct FrameValues {
+  double span = 0.0;    // the received slice's width, Hz
+  double centre = 0.0;  // its centre, Hz
+  double lo = 0.0;      // centre - span/2
+  double hi = 0.0;      // centre + span/2
+  float axis_pixels = 0.0f;  // O: points of the waterfall's frequency axis
+
+  static FrameValues of(double span, double centre, float axis_pixels);
+};
+
+// O: the waterfall panel's height measured in the previous frame; before the first layout
+// max(content height - 190, 200).
+float axis_pixels(std::optional<float> measured_central_height, float content_height);
+
+// Bounds the zoom to 1 .. span / max(pixels, 50) Hz per point and keeps the view inside the
+// received slice.
+void clamp_view(App& app, double span, double centre, float pixels);
+
+// After a retune that keeps the view: with follow_rx the view centres on the receive frequency,
+// otherwise only when it leaves the inner 90 % of the view.
+void follow_view(App& app, float axis_pixels);
+
+// The receive frequency := f within the slice, the view follows, the engine is told.
+void tune_to(App& app, double f, const FrameValues& frame);
+
+// Zoom by a factor (2/3 in, 1.5 out) within its bounds, then clamp_view.
+void zoom_view(App& app, double factor, const FrameValues& frame);
+
+inline constexpr double ZOOM_IN = 0.6666666666666666;
+inline constexpr double ZOOM_OUT = 1.5;
+
+}  // namespace koral

@@ -1,0 +1,153 @@
+#include "ui/app.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/call_list.hpp"
+#include "platform/utc.hpp"
+#include "support/gui/fake_shell.hpp"
+#include "support/pulse_server.hpp"
+#include "support/temp_dir.hpp"
+#include "ui/frame.hpp"
+
+namespace koral {
+namespace {
+
+using namespace std::chrono_literals;
+
+class AppTest : public testing::Test {
+ protected:
+  test::NoSoundServer no_sound;
+  test::TempDir dir;
+  test::HeadlessGui gui;
+  test::FakeShell shell;
+
+  std::unique_ptr<App> make(std::optional<std::filesystem::path> screenshot = std::nullopt,
+                            SourceFactory factory = open_source) {
+    return make_app(shell, AppOptions{.screenshot_path = std::move(screenshot),
+                                      .data_dir = dir.path(),
+                                      .open_source = std::move(factory)});
+  }
+
+  std::vector<CallEntry> stored_calls() {
+    const auto now = static_cast<std::int64_t>(unix_now());
+    return {{.call = "IK2XYZ", .freq_hz = 7025000.0, .utc = "0700", .last_seen = now,
+             .utc_set_at = now},
+            {.call = "DL1ABC", .freq_hz = 7010000.0, .utc = "0701", .last_seen = now,
+             .utc_set_at = now}};
+  }
+
+  static bool wait_for(App& app, const std::function<bool(const EngineState&)>& done) {
+    const auto limit = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < limit) {
+      if (app.engine_state.with(done)) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+};
+
+Result<OpenedSource> no_source(const StartParams&) { return Failure{"nessuna sorgente"}; }
+
+TEST_F(AppTest, StartsFromTheStoredSettingsAndSendsTheFirstStart) {
+  Settings stored = default_settings(dir.path());
+  stored.adaptive_decoders = false;
+  stored.max_decoders = 7;
+  stored.dark_mode = false;
+  stored.always_on_top = true;
+  stored.hz_per_px = 4.0;
+  save_settings(stored, dir.path());
+
+  const std::unique_ptr<App> app = make();
+  EXPECT_EQ(app->settings, stored);
+  EXPECT_EQ(app->settings_edit, stored);
+  EXPECT_EQ(app->view_hz_per_px, 4.0);
+  EXPECT_EQ(app->engine_params.copy().max_decoders, 7u);
+  EXPECT_EQ(shell.levels, std::vector<WindowLevel>{WindowLevel::AlwaysOnTop});
+  // The light look from the first frame: the window background is light.
+  EXPECT_GT(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, 0.5f);
+  EXPECT_TRUE(app->logo_texture.has_value());
+  EXPECT_EQ(shell.textures.at(app->logo_texture->id).width, 128u);
+  ASSERT_TRUE(wait_for(*app, [](const EngineState& s) { return s.starts_taken == 1; }));
+  EXPECT_EQ(app->starts_sent, 1u);
+  EXPECT_EQ(app->engine_state.with([](const EngineState& s) { return s.source_label; }),
+            "Banda dimostrativa 40 m");
+}
+
+TEST_F(AppTest, ScreenshotModeStartsFromTheDefaultsMutedAndAtItsOwnLevel) {
+  Settings stored = default_settings(dir.path());
+  stored.always_on_top = true;
+  stored.source = Source::Soundcard;
+  save_settings(stored, dir.path());
+  save_calls(dir / "callsigns.json", stored_calls());
+  const std::string settings_before = test::read_file(dir / "settings.json");
+  const std::string calls_before = test::read_file(dir / "callsigns.json");
+
+  const std::unique_ptr<App> app = make(dir / "shot.png");
+  EXPECT_EQ(app->settings, default_settings(dir.path()));
+  EXPECT_TRUE(app->engine_params.copy().mute);
+  EXPECT_TRUE(shell.levels.empty());
+  ASSERT_TRUE(wait_for(*app, [](const EngineState& s) { return s.calls_published; }));
+  EXPECT_TRUE(app->engine_state.with([](const EngineState& s) { return s.calls.empty(); }));
+  app->view_hz_per_px = 3.0;
+  app_on_exit(*app);
+  EXPECT_EQ(test::read_file(dir / "settings.json"), settings_before);
+  EXPECT_EQ(test::read_file(dir / "callsigns.json"), calls_before);
+}
+
+TEST_F(AppTest, TheStoredCallListIsPublishedAndSavedAgainAtExitWithTheZoom) {
+  save_calls(dir / "callsigns.json", stored_calls());
+  std::unique_ptr<App> app = make();
+  ASSERT_TRUE(wait_for(*app, [](const EngineState& s) { return s.calls.size() == 2; }));
+  app->view_hz_per_px = 3.5;
+  app_on_exit(*app);
+  app.reset();  // waits for the engine
+  EXPECT_EQ(load_settings(dir.path()).hz_per_px, 3.5);
+  const CallMap saved = load_calls(dir / "callsigns.json");
+  EXPECT_EQ(saved.size(), 2u);
+  EXPECT_TRUE(saved.contains("IK2XYZ") && saved.contains("DL1ABC"));
+}
+
+TEST_F(AppTest, AnExitBeforeTheFirstFullPublicationKeepsTheStoredCallList) {
+  save_calls(dir / "callsigns.json", stored_calls());
+  const std::string before = test::read_file(dir / "callsigns.json");
+  std::unique_ptr<App> app = make(std::nullopt, no_source);
+  ASSERT_TRUE(wait_for(*app, [](const EngineState& s) { return s.error.has_value(); }));
+  app_on_exit(*app);
+  app.reset();
+  EXPECT_EQ(test::read_file(dir / "callsigns.json"), before);
+  EXPECT_TRUE(std::filesystem::exists(dir / "settings.json"));
+}
+
+TEST_F(AppTest, DroppingTheAppEndsTheEngineThread) {
+  std::unique_ptr<App> app = make();
+  SharedEngineState state = app->engine_state;
+  ASSERT_TRUE(wait_for(*app, [](const EngineState& s) { return s.starts_taken == 1; }));
+  app.reset();
+  EXPECT_EQ(state.use_count(), 1);  // the engine let go of its handle: the thread has ended
+}
+
+TEST_F(AppTest, TheAutomaticSaveComesStrictlyAfterTwentySecondsWithTheZoom) {
+  std::unique_ptr<App> app = make(std::nullopt, no_source);
+  const MonoTime t0 = app->last_autosave;
+  app->view_hz_per_px = 2.5;
+  autosave(*app, t0 + 20s);
+  EXPECT_FALSE(std::filesystem::exists(dir / "settings.json"));
+  autosave(*app, t0 + 20s + 1ms);
+  EXPECT_EQ(load_settings(dir.path()).hz_per_px, 2.5);
+  EXPECT_EQ(app->last_autosave, t0 + 20s + 1ms);
+  EXPECT_TRUE(autosave_due(t0, t0 + 20s + 1ns));
+  EXPECT_FALSE(autosave_due(t0, t0 + 20s));
+}
+
+TEST_F(AppTest, ScreenshotModeNeverSavesAutomatically) {
+  std::unique_ptr<App> app = make(dir / "shot.png", no_source);
+  autosave(*app, app->last_autosave + 1h);
+  EXPECT_FALSE(std::filesystem::exists(dir / "settings.json"));
+}
+
+}  // namespace
+}  // namespace koral

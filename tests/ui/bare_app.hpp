@@ -1,0 +1,40 @@
+// An application record without an engine thread, with the receiving end of its command
+// channel kept, for the rules that move the receive frequency and the view.
+#pragma once
+
+#include <variant>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+#include "ui/app.hpp"
+
+namespace koral::test {
+
+struct BareApp {
+  TempDir dir;
+  App app;
+  CommandReceiver sent = [this] {
+    auto [tx, rx] = make_channel<EngineCommand>();
+    app.commands = std::move(tx);
+    return std::move(rx);
+  }();
+
+  BareApp() {
+    app.settings = default_settings(dir.path());
+    app.settings_edit = app.settings;
+    app.data_dir = dir.path();
+    app.view_hz_per_px = app.settings.hz_per_px;
+  }
+
+  // Every command sent so far, in order.
+  std::vector<EngineCommand> commands() {
+    std::vector<EngineCommand> out;
+    EngineCommand c;
+    while (sent.try_recv(c) == RecvStatus::item) out.push_back(std::move(c));
+    return out;
+  }
+
+  EngineParams params() { return app.engine_params.copy(); }
+};
+
+}  // namespace koral::test

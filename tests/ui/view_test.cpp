@@ -1,0 +1,93 @@
+#include "ui/view.hpp"
+
+#include <gtest/gtest.h>
+
+#include "bare_app.hpp"
+
+namespace koral {
+namespace {
+
+TEST(ClampView, BoundsTheZoomAndKeepsTheViewInsideTheSlice) {
+  const struct {
+    const char* name;
+    double zoom;
+    double centre_view;
+    float pixels;
+    double zoom_after;
+    double centre_after;
+  } cases[] = {
+      {"inside", 15.0, 7000000.0, 600.0f, 15.0, 7000000.0},
+      {"below the slice", 15.0, 6900000.0, 600.0f, 15.0, 6982000.0 + 4500.0},
+      {"above the slice", 15.0, 8000000.0, 600.0f, 15.0, 7078000.0 - 4500.0},
+      {"zoom below 1 Hz per point", 0.5, 7030000.0, 600.0f, 1.0, 7030000.0},
+      {"wider than the slice", 1000.0, 7000000.0, 600.0f, 160.0, 7030000.0},
+      {"at least 50 points", 1e9, 7000000.0, 10.0f, 1920.0, 7030000.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::BareApp b;
+    b.app.view_hz_per_px = c.zoom;
+    b.app.view_center_hz = c.centre_view;
+    clamp_view(b.app, 96000.0, 7030000.0, c.pixels);
+    EXPECT_DOUBLE_EQ(b.app.view_hz_per_px, c.zoom_after);
+    EXPECT_DOUBLE_EQ(b.app.view_center_hz, c.centre_after);
+  }
+}
+
+TEST(ClampView, ASliceNarrowerThanOneHertzPerPointKeepsOneHertzAndTheCentre) {
+  test::BareApp b;
+  b.app.view_hz_per_px = 5.0;
+  clamp_view(b.app, 100.0, 7030000.0, 600.0f);
+  EXPECT_EQ(b.app.view_hz_per_px, 1.0);
+  EXPECT_EQ(b.app.view_center_hz, 7030000.0);
+}
+
+TEST(FollowView, MovesOnlyWhenTheReceiveFrequencyLeavesTheInnerNinetyPercent) {
+  // O = 600 at 15 Hz per point: half 4500 Hz, margin 450 Hz.
+  const struct {
+    bool follow;
+    double offset;
+    bool moves;
+  } cases[] = {
+      {false, 1000.0, false}, {false, 4000.0, false}, {false, 4100.0, true},
+      {false, -4100.0, true}, {false, -4000.0, false}, {true, 10.0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    test::BareApp b;
+    b.app.settings.follow_rx = c.follow;
+    b.app.view_center_hz = 7020000.0;
+    b.app.settings.rx_hz = 7020000.0 + c.offset;
+    follow_view(b.app, 600.0f);
+    EXPECT_EQ(b.app.view_center_hz, c.moves ? b.app.settings.rx_hz : 7020000.0);
+  }
+}
+
+TEST(AxisPixels, IsTheMeasuredPanelHeightOnceThereIsOne) {
+  EXPECT_EQ(axis_pixels(std::nullopt, 820.0f), 630.0f);
+  EXPECT_EQ(axis_pixels(std::nullopt, 300.0f), 200.0f);
+  EXPECT_EQ(axis_pixels(512.0f, 820.0f), 512.0f);
+}
+
+TEST(ZoomView, StopsAtOneHertzPerPointAndAtTheWholeSlice) {
+  const FrameValues frame = FrameValues::of(96000.0, 7030000.0, 600.0f);
+  test::BareApp b;
+  b.app.view_center_hz = 7030000.0;
+  b.app.view_hz_per_px = 1.2;
+  zoom_view(b.app, ZOOM_IN, frame);
+  EXPECT_EQ(b.app.view_hz_per_px, 1.0);
+
+  b.app.view_hz_per_px = 160.0;  // 96000 / 600
+  zoom_view(b.app, ZOOM_OUT, frame);
+  EXPECT_EQ(b.app.view_hz_per_px, 160.0);
+
+  // Zooming out near the edge brings the view back inside at once.
+  b.app.view_hz_per_px = 15.0;
+  b.app.view_center_hz = 6984000.0;
+  zoom_view(b.app, ZOOM_OUT, frame);
+  EXPECT_EQ(b.app.view_hz_per_px, 22.5);
+  EXPECT_DOUBLE_EQ(b.app.view_center_hz, 6982000.0 + 22.5 * 300.0);
+}
+
+}  // namespace
+}  // namespace koral

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-namespace koral::detail {
+namespace koral {
+
+namespace detail {
 
 int& program_locks_held() {
   thread_local int held = 0;
@@ -16,4 +18,13 @@ void second_program_lock() {
   std::terminate();
 }
 
-}  // namespace koral::detail
+HoldObserver& hold_observer() {
+  thread_local HoldObserver observer = nullptr;
+  return observer;
+}
+
+}  // namespace detail
+
+void observe_holds_on_this_thread(HoldObserver observer) { detail::hold_observer() = observer; }
+
+}  // namespace koral

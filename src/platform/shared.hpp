@@ -5,6 +5,7 @@
 // stopped at once: holding two locks at once can deadlock, so it must never happen.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -12,10 +13,14 @@
 
 namespace koral {
 
+// Told how long each program lock taken on this thread was held; for measuring programs.
+using HoldObserver = void (*)(std::chrono::steady_clock::duration held);
+
 namespace detail {
 // How many program locks the current thread holds (0 or 1).
 int& program_locks_held();
 [[noreturn]] void second_program_lock();
+HoldObserver& hold_observer();
 
 class HeldMark {
  public:
@@ -29,13 +34,25 @@ class HeldMark {
 };
 }  // namespace detail
 
+// Sets the observer of the calling thread's holds; nullptr stops observing.
+void observe_holds_on_this_thread(HoldObserver observer);
+
 class ProgramMutex {
  public:
   // Runs f() under the lock and returns its result. An exception from f releases the lock.
   template <class F>
   decltype(auto) run(F&& f) {
     detail::HeldMark mark;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (HoldObserver observe = detail::hold_observer()) {
+      const auto taken = std::chrono::steady_clock::now();
+      struct Report {
+        HoldObserver observe;
+        std::chrono::steady_clock::time_point taken;
+        ~Report() { observe(std::chrono::steady_clock::now() - taken); }
+      } report{observe, taken};
+      return std::forward<F>(f)();
+    }
     return std::forward<F>(f)();
   }
 

@@ -43,3 +43,31 @@ TEST(SharedDeathTest, HoldingTwoProgramLocksStopsTheProgram) {
 
 }  // namespace
 }  // namespace koral
+
+namespace koral {
+namespace {
+
+std::vector<std::chrono::steady_clock::duration>& observed() {
+  thread_local std::vector<std::chrono::steady_clock::duration> holds;
+  return holds;
+}
+
+TEST(Shared, AnObserverHearsEveryHoldOfItsOwnThreadOnly) {
+  Shared<int> value(0);
+  observe_holds_on_this_thread([](std::chrono::steady_clock::duration d) {
+    observed().push_back(d);
+  });
+  value.with([](int& v) {
+    ++v;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+  std::thread([&] { value.with([](int& v) { ++v; }); }).join();
+  EXPECT_EQ(value.copy(), 2);  // the copy is a hold too
+  observe_holds_on_this_thread(nullptr);
+  value.with([](int& v) { ++v; });
+  ASSERT_EQ(observed().size(), 2u);
+  EXPECT_GE(observed()[0], std::chrono::milliseconds(2));
+}
+
+}  // namespace
+}  // namespace koral

@@ -31,9 +31,11 @@ TEST(ScreenshotCounting, CountsFramesWithHistoryAndDecodersThenEveryFrameAfter24
 }
 
 RgbaImage picture(std::uint32_t w, std::uint32_t h) {
-  RgbaImage image{.width = w, .height = h, .pixels = {}};
+  RgbaImage image{.width = w, .height = h, .pixels = std::vector<std::uint8_t>(w * h * 4, 255)};
   for (std::uint32_t i = 0; i < w * h; ++i) {
-    image.pixels.insert(image.pixels.end(), {static_cast<std::uint8_t>(i), 20, 200, 255});
+    image.pixels[i * 4] = static_cast<std::uint8_t>(i);
+    image.pixels[i * 4 + 1] = 20;
+    image.pixels[i * 4 + 2] = 200;
   }
   return image;
 }

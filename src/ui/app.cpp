@@ -64,6 +64,7 @@ std::unique_ptr<App> make_app(ShellContext& shell, AppOptions options) {
   a.last_autosave = now;
   a.logo_texture = load_logo(shell);
   a.view_hz_per_px = a.settings.hz_per_px;
+  a.dialogs = options.dialogs ? std::move(options.dialogs) : native_file_dialogs();
   start_live_source(a);
   if (a.settings.always_on_top && !screenshot_mode) {
     shell.set_window_level(WindowLevel::AlwaysOnTop);

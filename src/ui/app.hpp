@@ -15,6 +15,7 @@
 #include "engine/soundcard.hpp"
 #include "platform/shared.hpp"
 #include "platform/shell/window_shell.hpp"
+#include "ui/file_dialogs.hpp"
 #include "ui/fonts.hpp"
 #include "ui/screenshot.hpp"
 
@@ -86,6 +87,7 @@ struct App {
   std::uint64_t last_start_sent = 0;  // the value of starts_sent when the last Start went out
   PanelHeights panels{};
   Fonts fonts{};
+  std::shared_ptr<FileDialogs> dialogs;  // the native ones, or a test's script
 
   App() = default;
   App(const App&) = delete;
@@ -100,6 +102,7 @@ struct AppOptions {
   // The engine's clock and source factory; the real ones unless a test replaces them.
   EngineClock engine_clock = system_engine_clock();
   SourceFactory open_source = koral::open_source;
+  std::shared_ptr<FileDialogs> dialogs = nullptr;  // nullptr: the native dialogs
 };
 
 // Builds the application in the order of its start: settings, theme, shared records, channel,

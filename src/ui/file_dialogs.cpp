@@ -1,0 +1,26 @@
+#include "ui/file_dialogs.hpp"
+
+namespace koral {
+
+namespace {
+
+// Until the platform's dialogs are in place every dialog reports that it is unavailable.
+class UnavailableDialogs final : public FileDialogs {
+ public:
+  DialogResult open_file(const FileFilter&, const std::optional<std::filesystem::path>&) override {
+    return {.outcome = DialogOutcome::Unavailable};
+  }
+  DialogResult choose_folder(const std::optional<std::filesystem::path>&) override {
+    return {.outcome = DialogOutcome::Unavailable};
+  }
+  DialogResult save_file(const FileFilter&, const std::string&,
+                         const std::optional<std::filesystem::path>&) override {
+    return {.outcome = DialogOutcome::Unavailable};
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<FileDialogs> native_file_dialogs() { return std::make_shared<UnavailableDialogs>(); }
+
+}  // namespace koral

@@ -1,0 +1,210 @@
+#include "support/x11_tools.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+#include <sstream>
+#include <string_view>
+#include <thread>
+
+#include "support/child_process.hpp"
+
+namespace koral::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct DisplayCloser {
+  void operator()(Display* d) const { XCloseDisplay(d); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayPtr open_display(const std::string& display) { return DisplayPtr(XOpenDisplay(display.c_str())); }
+
+// The shift that brings a colour mask's lowest bit to bit 0, and the mask's width.
+std::uint8_t channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1UL) == 0) ++shift;
+  const unsigned long value = (pixel & mask) >> shift;
+  const unsigned long top = mask >> shift;
+  return static_cast<std::uint8_t>(value * 255 / top);
+}
+
+std::string window_id_text(XWindowId window) { return std::to_string(window); }
+
+// The title as a regular expression that matches only itself.
+std::string exact_pattern(const std::string& text) {
+  std::string pattern = "^";
+  for (const char c : text) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "$";
+}
+
+}  // namespace
+
+bool xdotool(const std::string& display, const std::vector<std::string>& args, std::string* out,
+             std::chrono::milliseconds limit) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProgramOutput result = run_program(argv, {"DISPLAY=" + display}, limit);
+  if (out != nullptr) *out = std::move(result.out);
+  return result.status.exited_with(0);
+}
+
+std::optional<XWindowId> find_window(const std::string& display, const std::string& title,
+                                     std::chrono::milliseconds limit) {
+  std::string out;
+  // --sync waits for the window; the time limit ends the wait.
+  if (!xdotool(display, {"search", "--sync", "--onlyvisible", "--name", exact_pattern(title)}, &out,
+               limit)) {
+    return std::nullopt;
+  }
+  std::istringstream lines(out);
+  XWindowId id = 0;
+  if (lines >> id) return id;
+  return std::nullopt;
+}
+
+bool focus_window(const std::string& display, XWindowId window) {
+  return xdotool(display, {"windowfocus", "--sync", window_id_text(window)});
+}
+
+bool press_keys(const std::string& display, XWindowId window,
+                const std::vector<std::string>& keys) {
+  if (!focus_window(display, window)) return false;
+  std::vector<std::string> args{"key", "--delay", "150"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  return xdotool(display, args);
+}
+
+bool press_key_with(const std::string& display, XWindowId window, const std::string& modifier,
+                    const std::string& key) {
+  if (!focus_window(display, window)) return false;
+  return xdotool(display, {"keydown", modifier, "key", key, "keyup", modifier});
+}
+
+bool hold_key(const std::string& display, XWindowId window, const std::string& key,
+              std::chrono::milliseconds hold) {
+  if (!focus_window(display, window)) return false;
+  if (!xdotool(display, {"keydown", key})) return false;
+  std::this_thread::sleep_for(hold);
+  return xdotool(display, {"keyup", key});
+}
+
+bool type_text(const std::string& display, XWindowId window, const std::string& text) {
+  if (!focus_window(display, window)) return false;
+  return xdotool(display, {"type", "--delay", "60", text});
+}
+
+bool move_mouse(const std::string& display, XWindowId window, int x, int y) {
+  return xdotool(display, {"mousemove", "--sync", "--window", window_id_text(window),
+                           std::to_string(x), std::to_string(y)});
+}
+
+bool click(const std::string& display, XWindowId window, int x, int y, int button) {
+  if (!move_mouse(display, window, x, y)) return false;
+  return xdotool(display, {"click", std::to_string(button)});
+}
+
+bool wheel(const std::string& display, XWindowId window, int x, int y, int notches) {
+  if (!move_mouse(display, window, x, y)) return false;
+  if (notches == 0) return true;
+  const int count = notches > 0 ? notches : -notches;
+  return xdotool(display, {"click", "--repeat", std::to_string(count), "--delay", "60",
+                           notches > 0 ? "4" : "5"});
+}
+
+bool close_window_like_wm(const std::string& display_name, XWindowId window) {
+  DisplayPtr display = open_display(display_name);
+  if (!display) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(display.get(), window, False, NoEventMask, &event) != 0;
+  XSync(display.get(), False);
+  return sent;
+}
+
+std::optional<WindowInfo> window_info(const std::string& display_name, XWindowId window) {
+  DisplayPtr display = open_display(display_name);
+  if (!display) return std::nullopt;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display.get(), window, &attributes) == 0) return std::nullopt;
+  WindowInfo info;
+  info.width = attributes.width;
+  info.height = attributes.height;
+  info.viewable = attributes.map_state == IsViewable;
+  // The title as the desktop reads it: the UTF-8 name, else the old one.
+  const Atom utf8_name = XInternAtom(display.get(), "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display.get(), "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display.get(), window, utf8_name, 0, 1024, False, utf8, &type, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr && type == utf8) {
+    info.title.assign(reinterpret_cast<const char*>(data), count);
+  } else {
+    char* name = nullptr;
+    if (XFetchName(display.get(), window, &name) != 0 && name != nullptr) {
+      info.title = name;
+      XFree(name);
+    }
+  }
+  if (data != nullptr) XFree(data);
+  XClassHint hint{};
+  if (XGetClassHint(display.get(), window, &hint) != 0) {
+    if (hint.res_name != nullptr) info.instance_name = hint.res_name;
+    if (hint.res_class != nullptr) info.class_name = hint.res_class;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+  }
+  return info;
+}
+
+std::optional<RgbaImage> grab_window(const std::string& display_name, XWindowId window) {
+  DisplayPtr display = open_display(display_name);
+  if (!display) return std::nullopt;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display.get(), window, &attributes) == 0) return std::nullopt;
+  if (attributes.width <= 0 || attributes.height <= 0) return std::nullopt;
+  XImage* ximage = XGetImage(display.get(), window, 0, 0, static_cast<unsigned>(attributes.width),
+                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (ximage == nullptr) return std::nullopt;
+  RgbaImage image;
+  image.width = static_cast<std::uint32_t>(attributes.width);
+  image.height = static_cast<std::uint32_t>(attributes.height);
+  image.pixels.resize(std::size_t{image.width} * image.height * 4);
+  for (int y = 0; y < attributes.height; ++y) {
+    for (int x = 0; x < attributes.width; ++x) {
+      const unsigned long p = XGetPixel(ximage, x, y);
+      auto* out = image.pixels.data() + (std::size_t(y) * image.width + std::size_t(x)) * 4;
+      out[0] = channel(p, ximage->red_mask);
+      out[1] = channel(p, ximage->green_mask);
+      out[2] = channel(p, ximage->blue_mask);
+      out[3] = 255;
+    }
+  }
+  XDestroyImage(ximage);
+  return image;
+}
+
+std::array<std::uint8_t, 4> pixel_at(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+  if (x >= image.width || y >= image.height) return {0, 0, 0, 0};
+  const auto* p = image.pixels.data() + (std::size_t{y} * image.width + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+}  // namespace koral::test

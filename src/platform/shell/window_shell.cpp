@@ -15,9 +15,45 @@
 #include "platform/shell/shell_keys.hpp"
 #include "platform/shell/window_level.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KORAL_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORAL_LEAK_CHECKS 1
+#endif
+#endif
+#if defined(KORAL_LEAK_CHECKS) && !defined(_WIN32)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace koral {
 
 namespace {
+
+#if defined(KORAL_LEAK_CHECKS) && !defined(_WIN32)
+// The OpenGL vendor library and its driver are unloaded at exit before the leak checker looks,
+// and what they never freed would then come from no known library, past the suppressions that
+// name them. Every library loaded by now stays until the process ends.
+void keep_libraries_loaded() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) -> int {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+          static_cast<std::vector<std::string>*>(data)->emplace_back(info->dlpi_name);
+        }
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names) {
+    if (void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) {
+      dlclose(handle);
+    }
+  }
+}
+#else
+void keep_libraries_loaded() {}
+#endif
 
 using Clock = std::chrono::steady_clock;
 
@@ -378,6 +414,7 @@ Status run_shell(const WindowOptions& options, const AppFactory& factory) {
     return shell_failure("impossibile aprire la finestra con OpenGL 3.3");
   }
   glfwMakeContextCurrent(window.get());
+  keep_libraries_loaded();
   glfwSwapInterval(1);
   glfwSetWindowSizeLimits(window.get(), options.min_width, options.min_height, GLFW_DONT_CARE,
                           GLFW_DONT_CARE);

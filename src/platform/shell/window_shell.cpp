@@ -429,21 +429,20 @@ Status run_shell(const WindowOptions& options, const AppFactory& factory) {
     if (!toolkit.ready()) return shell_failure("interfaccia grafica non avviabile");
 
     std::unique_ptr<ShellApp> app = factory ? factory(shell) : nullptr;
-    if (app) {
-      glfwShowWindow(window.get());
-      bool at_once = true;
-      while (true) {
-        at_once = shell.deliver_captures() || at_once;
-        shell.wait_for_next_frame(at_once);
-        at_once = false;
-        if (shell.closing()) break;
-        shell.run_frame(*app);
-        if (shell.closing()) break;
-      }
-      app->on_exit();
-      // The application's end (its engine thread joined) comes before the toolkit's.
-      app.reset();
+    if (!app) return Failure{"applicazione non creata"};
+    glfwShowWindow(window.get());
+    bool at_once = true;
+    while (true) {
+      at_once = shell.deliver_captures() || at_once;
+      shell.wait_for_next_frame(at_once);
+      at_once = false;
+      if (shell.closing()) break;
+      shell.run_frame(*app);
+      if (shell.closing()) break;
     }
+    app->on_exit();
+    // The application's end (its engine thread joined) comes before the toolkit's.
+    app.reset();
   }
   glfwSetWindowUserPointer(window.get(), nullptr);
   return Done{};

@@ -18,6 +18,8 @@ packages=(
   # a real X server for the window tests, the tools that type into it and switch its keyboard
   # layout, and the locale data for the tests in an Italian locale
   xvfb xdotool x11-xkb-utils locales
+  # a window manager for the tests of the window's stacking level
+  openbox
 )
 
 missing=()

@@ -36,6 +36,30 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
 
 std::string window_id_text(XWindowId window) { return std::to_string(window); }
 
+// One property of a window as the server gives it, freed when dropped.
+struct Property {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned char* data = nullptr;
+
+  Property(Display* display, XWindowId window, Atom name, Atom wanted, long length) {
+    unsigned long after = 0;
+    if (XGetWindowProperty(display, window, name, 0, length, False, wanted, &type, &format, &count,
+                           &after, &data) != Success) {
+      data = nullptr;
+    }
+    if (data != nullptr && type != wanted) count = 0;
+  }
+  ~Property() {
+    if (data != nullptr) XFree(data);
+  }
+  Property(const Property&) = delete;
+  Property& operator=(const Property&) = delete;
+
+  bool has_values() const { return data != nullptr && count > 0; }
+};
+
 // The title as a regular expression that matches only itself.
 std::string exact_pattern(const std::string& text) {
   std::string pattern = "^";
@@ -145,17 +169,11 @@ std::optional<WindowInfo> window_info(const std::string& display_name, XWindowId
   info.height = attributes.height;
   info.viewable = attributes.map_state == IsViewable;
   // The title as the desktop reads it: the UTF-8 name, else the old one.
-  const Atom utf8_name = XInternAtom(display.get(), "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(display.get(), "UTF8_STRING", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display.get(), window, utf8_name, 0, 1024, False, utf8, &type, &format,
-                         &count, &after, &data) == Success &&
-      data != nullptr && type == utf8) {
-    info.title.assign(reinterpret_cast<const char*>(data), count);
+  const Property utf8_name(display.get(), window, XInternAtom(display.get(), "_NET_WM_NAME", False),
+                           utf8, 1024);
+  if (utf8_name.has_values()) {
+    info.title.assign(reinterpret_cast<const char*>(utf8_name.data), utf8_name.count);
   } else {
     char* name = nullptr;
     if (XFetchName(display.get(), window, &name) != 0 && name != nullptr) {
@@ -163,7 +181,6 @@ std::optional<WindowInfo> window_info(const std::string& display_name, XWindowId
       XFree(name);
     }
   }
-  if (data != nullptr) XFree(data);
   XClassHint hint{};
   if (XGetClassHint(display.get(), window, &hint) != 0) {
     if (hint.res_name != nullptr) info.instance_name = hint.res_name;
@@ -172,6 +189,31 @@ std::optional<WindowInfo> window_info(const std::string& display_name, XWindowId
     XFree(hint.res_class);
   }
   return info;
+}
+
+std::vector<std::string> window_states(const std::string& display_name, XWindowId window) {
+  std::vector<std::string> names;
+  DisplayPtr display = open_display(display_name);
+  if (!display) return names;
+  const Property states(display.get(), window,
+                        XInternAtom(display.get(), "_NET_WM_STATE", False), XA_ATOM, 64);
+  if (!states.has_values() || states.format != 32) return names;
+  const auto* atoms = reinterpret_cast<const unsigned long*>(states.data);
+  for (unsigned long i = 0; i < states.count; ++i) {
+    if (char* name = XGetAtomName(display.get(), static_cast<Atom>(atoms[i]))) {
+      names.emplace_back(name);
+      XFree(name);
+    }
+  }
+  return names;
+}
+
+bool window_manager_running(const std::string& display_name) {
+  DisplayPtr display = open_display(display_name);
+  if (!display) return false;
+  const Property check(display.get(), DefaultRootWindow(display.get()),
+                       XInternAtom(display.get(), "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 1);
+  return check.has_values();
 }
 
 std::optional<RgbaImage> grab_window(const std::string& display_name, XWindowId window) {

@@ -66,6 +66,13 @@ struct WindowInfo {
 };
 std::optional<WindowInfo> window_info(const std::string& display, XWindowId window);
 
+// The states a window manager keeps on the window (_NET_WM_STATE), as atom names:
+// "_NET_WM_STATE_BELOW", "_NET_WM_STATE_ABOVE"...
+std::vector<std::string> window_states(const std::string& display, XWindowId window);
+
+// True when a window manager that follows the desktop conventions runs on the display.
+bool window_manager_running(const std::string& display);
+
 // The window's pixels as the X server shows them, rows from the top.
 std::optional<RgbaImage> grab_window(const std::string& display, XWindowId window);
 

@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <thread>
+
+#include "support/x11_tools.hpp"
 
 namespace koral::test {
 
@@ -62,5 +65,26 @@ XvfbServer::XvfbServer(const std::string& screen) {
 XvfbServer::~XvfbServer() { server_.stop(); }
 
 std::string XvfbServer::log() const { return read_file(folder_ / "xvfb.log"); }
+
+WindowManager::WindowManager(const XvfbServer& server) {
+  const std::string home = folder_.path().string();
+  manager_ = ChildProcess::spawn({"openbox", "--sm-disable"},
+                                 {"DISPLAY=" + server.display(), "HOME=" + home,
+                                  "XDG_CONFIG_HOME=" + home + "/config",
+                                  "XDG_CACHE_HOME=" + home + "/cache"},
+                                 folder_ / "openbox.log");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (manager_.running() && std::chrono::steady_clock::now() < end) {
+    if (window_manager_running(server.display())) {
+      ready_ = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+WindowManager::~WindowManager() { manager_.stop(); }
+
+std::string WindowManager::log() const { return read_file(folder_ / "openbox.log"); }
 
 }  // namespace koral::test

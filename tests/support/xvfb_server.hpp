@@ -33,4 +33,23 @@ class XvfbServer {
   bool ready_ = false;
 };
 
+// A window manager (Openbox) on a test server, for what only a desktop does: stacking levels and
+// the states it keeps on its windows. Its settings stay in a folder of its own.
+class WindowManager {
+ public:
+  explicit WindowManager(const XvfbServer& server);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  // True once the manager has announced itself on the root window.
+  bool ready() const { return ready_; }
+  std::string log() const;
+
+ private:
+  TempDir folder_;
+  ChildProcess manager_;
+  bool ready_ = false;
+};
+
 }  // namespace koral::test

@@ -3,7 +3,8 @@
 // capture, the exit calls) one line at a time on standard output and ends as the shell lets it.
 //
 //   shell_probe [--title T] [--size WxH] [--repaint MS] [--capture-frame N --capture-file PATH]
-//               [--close-frame N] [--level normal|top|bottom] [--level-frame N] [--no-focus]
+//               [--close-frame N] [--level normal|top|bottom]
+//               [--change-level normal|top|bottom [--level-frame N]] [--no-focus]
 
 #include <imgui.h>
 
@@ -208,6 +209,8 @@ int main(int argc, char** argv) {
       if (auto level = parse_level(argv[++i])) options.window.level = *level;
     } else if (arg == "--change-level" && has_value) {
       options.level_change = parse_level(argv[++i]);
+    } else if (arg == "--level-frame" && has_value) {
+      options.level_frame = std::atoi(argv[++i]);
     } else if (arg == "--no-focus") {
       options.window.focus_on_show = false;
     } else {

@@ -268,6 +268,60 @@ TEST_F(WindowShellXvfb, LevelChangesOnABareServerLeaveTheWindowWorking) {
   EXPECT_TRUE(top->wait(60s).exited_with(0)) << top->report();
 }
 
+// Polls until the window's states are `expected`; gives the last states seen.
+std::vector<std::string> wait_for_states(const std::string& display, test::XWindowId window,
+                                         const std::vector<std::string>& expected) {
+  std::vector<std::string> states;
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (std::chrono::steady_clock::now() < end) {
+    states = test::window_states(display, window);
+    std::sort(states.begin(), states.end());
+    if (states == expected) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  return states;
+}
+
+class WindowShellWithManager : public WindowShellXvfb {
+ protected:
+  void SetUp() override {
+    WindowShellXvfb::SetUp();
+    ASSERT_TRUE(manager_.ready()) << manager_.log();
+  }
+
+  test::WindowManager manager_{server_};
+};
+
+TEST_F(WindowShellWithManager, TheLevelsBecomeTheManagersStatesAtOpeningAndLater) {
+  struct Case {
+    const char* opening;
+    const char* later;
+    std::vector<std::string> at_opening;
+    std::vector<std::string> after_change;
+  };
+  const Case cases[] = {
+      {"bottom", "top", {"_NET_WM_STATE_BELOW"}, {"_NET_WM_STATE_ABOVE"}},
+      {"normal", "bottom", {}, {"_NET_WM_STATE_BELOW"}},
+      {"top", "normal", {"_NET_WM_STATE_ABOVE"}, {}},
+      {"bottom", "normal", {"_NET_WM_STATE_BELOW"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.opening) + " then " + c.later);
+    // The change comes late enough to see the opening state first.
+    auto run = start_probe({"--repaint", "30", "--level", c.opening, "--change-level", c.later,
+                            "--level-frame", "1000000"});
+    const auto window = window_of(*run);
+    EXPECT_EQ(wait_for_states(display(), window, c.at_opening), c.at_opening);
+    run.reset();
+    auto changing = start_probe({"--repaint", "30", "--level", c.opening, "--change-level",
+                                 c.later, "--level-frame", "10"});
+    const auto changed = window_of(*changing);
+    ASSERT_TRUE(changing->wait_for_output("level changed")) << changing->report();
+    EXPECT_EQ(wait_for_states(display(), changed, c.after_change), c.after_change);
+    close_and_expect_clean_exit(*changing, changed);
+  }
+}
+
 TEST(WindowShell, WithoutADisplayTheRunFailsAtOnceWithTheShellsDescription) {
   ProgramRun run(PROBE, {}, test::ProgramSurroundings{});
   ASSERT_TRUE(run.started());

@@ -126,22 +126,30 @@ bool type_text(const std::string& display, XWindowId window, const std::string& 
   return xdotool(display, {"type", "--delay", "60", text});
 }
 
+// The pointer is moved within the same xdotool run as what follows it (its --sync would wait
+// for ever when the pointer is already there).
+std::vector<std::string> move_args(XWindowId window, int x, int y) {
+  return {"mousemove", "--window", window_id_text(window), std::to_string(x), std::to_string(y)};
+}
+
 bool move_mouse(const std::string& display, XWindowId window, int x, int y) {
-  return xdotool(display, {"mousemove", "--sync", "--window", window_id_text(window),
-                           std::to_string(x), std::to_string(y)});
+  return xdotool(display, move_args(window, x, y));
 }
 
 bool click(const std::string& display, XWindowId window, int x, int y, int button) {
-  if (!move_mouse(display, window, x, y)) return false;
-  return xdotool(display, {"click", std::to_string(button)});
+  auto args = move_args(window, x, y);
+  args.insert(args.end(), {"click", std::to_string(button)});
+  return xdotool(display, args);
 }
 
 bool wheel(const std::string& display, XWindowId window, int x, int y, int notches) {
-  if (!move_mouse(display, window, x, y)) return false;
-  if (notches == 0) return true;
-  const int count = notches > 0 ? notches : -notches;
-  return xdotool(display, {"click", "--repeat", std::to_string(count), "--delay", "60",
-                           notches > 0 ? "4" : "5"});
+  auto args = move_args(window, x, y);
+  if (notches != 0) {
+    const int count = notches > 0 ? notches : -notches;
+    args.insert(args.end(), {"click", "--repeat", std::to_string(count), "--delay", "60",
+                             notches > 0 ? "4" : "5"});
+  }
+  return xdotool(display, args);
 }
 
 bool close_window_like_wm(const std::string& display_name, XWindowId window) {

@@ -107,6 +107,17 @@ class Probe final : public koral::ShellApp {
           " frame=" + std::to_string(frame_));
     }
 
+    for (int button = 0; button < 3; ++button) {
+      if (ImGui::IsMouseClicked(button)) {
+        say("click " + std::to_string(button) + " at " +
+            std::to_string(static_cast<int>(io.MousePos.x)) + "," +
+            std::to_string(static_cast<int>(io.MousePos.y)));
+      }
+    }
+    if (io.MouseWheel != 0.0f) {
+      say("wheel " + std::to_string(static_cast<int>(io.MouseWheel)));
+    }
+
     if (frame_ == 2 && texture_) {
       // New storage under the same handle, then one texel changed in place.
       const std::vector<std::uint32_t> wider{RED, GREEN, BLUE, WHITE, WHITE, BLUE, GREEN, RED};

@@ -149,6 +149,32 @@ TEST_F(WindowShellXvfb, EveryPressReachesOneFrameWithTheModifiersOfItsMoment) {
       << run->report();
 }
 
+// The mouse lines the probe printed, in order.
+std::vector<std::string> mouse_lines(const std::string& out) {
+  std::vector<std::string> lines;
+  for (const auto& line : lines_of(out)) {
+    if (line.rfind("click ", 0) == 0 || line.rfind("wheel ", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(WindowShellXvfb, ClicksAndWheelNotchesReachTheToolkitAtTheirPlace) {
+  auto run = start_probe({"--repaint", "30"});
+  const auto window = window_of(*run);
+  ASSERT_TRUE(test::click(display(), window, 100, 50));
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(test::click(display(), window, 600, 380, 3));
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(test::wheel(display(), window, 320, 200, 1));
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(test::wheel(display(), window, 320, 200, -1));
+  std::this_thread::sleep_for(200ms);
+  close_and_expect_clean_exit(*run, window);
+  EXPECT_THAT(mouse_lines(run->out()),
+              ElementsAre("click 0 at 100,50", "click 1 at 600,380", "wheel 1", "wheel -1"))
+      << run->report();
+}
+
 TEST_F(WindowShellXvfb, AHeldKeyRepeats) {
   auto run = start_probe({"--repaint", "30"});
   const auto window = window_of(*run);

@@ -27,10 +27,11 @@ using ::testing::ElementsAre;
 class FakeExplorer {
  public:
   FakeExplorer() {
-    const auto script = folder_.write("xdg-open",
-                                      "#!/bin/sh\n"
-                                      "printf '%s\\0' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
-                                      "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
+    const auto script =
+        folder_.write("xdg-open",
+                      "#!/bin/sh\n"
+                      "printf '%s\\0' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
+                      "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     const char* old = std::getenv("PATH");
     path_.emplace("PATH", folder_.path().string() + ":" + (old ? old : "/usr/bin:/bin"));
@@ -44,7 +45,8 @@ class FakeExplorer {
         const std::string bytes = test::read_file(folder_ / "args");
         std::vector<std::string> args;
         std::size_t start = 0;
-        for (std::size_t nul; (nul = bytes.find('\0', start)) != std::string::npos; start = nul + 1) {
+        for (std::size_t nul; (nul = bytes.find('\0', start)) != std::string::npos;
+             start = nul + 1) {
           args.push_back(bytes.substr(start, nul - start));
         }
         return args;

@@ -25,9 +25,12 @@ std::string env_key(const std::string& entry) { return entry.substr(0, entry.fin
 
 std::string ExitStatus::describe() const {
   switch (how) {
-    case How::Exited: return "exit status " + std::to_string(value);
-    case How::Signalled: return "ended by signal " + std::to_string(value);
-    case How::TimedOut: return "still running at the time limit (killed)";
+    case How::Exited:
+      return "exit status " + std::to_string(value);
+    case How::Signalled:
+      return "ended by signal " + std::to_string(value);
+    case How::TimedOut:
+      return "still running at the time limit (killed)";
   }
   return "?";
 }

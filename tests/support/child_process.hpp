@@ -70,7 +70,6 @@ struct ProgramOutput {
   std::string out;
 };
 ProgramOutput run_program(const std::vector<std::string>& argv,
-                          const std::vector<std::string>& env_set,
-                          std::chrono::milliseconds limit);
+                          const std::vector<std::string>& env_set, std::chrono::milliseconds limit);
 
 }  // namespace koral::test

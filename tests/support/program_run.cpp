@@ -29,8 +29,8 @@ ProgramRun::ProgramRun(const std::filesystem::path& program, const std::vector<s
     options.env_set.push_back("PULSE_SERVER=unix:" + (folder_ / "no-sound-server").string());
   }
   // Everything of the user's own desktop set-up follows the fresh HOME.
-  options.env_unset = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                       "APPDATA", "PULSE_COOKIE"};
+  options.env_unset = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                       "XDG_STATE_HOME",  "APPDATA",       "PULSE_COOKIE"};
   if (surroundings.display.empty()) {
     options.env_unset.push_back("DISPLAY");
   } else {

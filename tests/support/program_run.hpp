@@ -16,9 +16,9 @@ namespace koral::test {
 class PulseServer;
 
 struct ProgramSurroundings {
-  std::string display;                // empty: DISPLAY unset
+  std::string display;                 // empty: DISPLAY unset
   const PulseServer* pulse = nullptr;  // none: a sound server that does not exist
-  std::vector<std::string> env_set;   // further "NAME=value" entries
+  std::vector<std::string> env_set;    // further "NAME=value" entries
   std::vector<std::string> env_unset;
 };
 

@@ -57,7 +57,6 @@ class PulseServer {
   std::vector<std::string> client_env() const;
 
  private:
-
   TempDir folder_;
   std::vector<NullSink> sinks_;
   std::string socket_;

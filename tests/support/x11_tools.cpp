@@ -22,7 +22,9 @@ struct DisplayCloser {
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
-DisplayPtr open_display(const std::string& display) { return DisplayPtr(XOpenDisplay(display.c_str())); }
+DisplayPtr open_display(const std::string& display) {
+  return DisplayPtr(XOpenDisplay(display.c_str()));
+}
 
 // The shift that brings a colour mask's lowest bit to bit 0, and the mask's width.
 std::uint8_t channel(unsigned long pixel, unsigned long mask) {
@@ -160,7 +162,8 @@ bool close_window_like_wm(const std::string& display_name, XWindowId window) {
   event.xclient.window = window;
   event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[0] =
+      static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
   const bool sent = XSendEvent(display.get(), window, False, NoEventMask, &event) != 0;
   XSync(display.get(), False);
@@ -203,8 +206,8 @@ std::vector<std::string> window_states(const std::string& display_name, XWindowI
   std::vector<std::string> names;
   DisplayPtr display = open_display(display_name);
   if (!display) return names;
-  const Property states(display.get(), window,
-                        XInternAtom(display.get(), "_NET_WM_STATE", False), XA_ATOM, 64);
+  const Property states(display.get(), window, XInternAtom(display.get(), "_NET_WM_STATE", False),
+                        XA_ATOM, 64);
   if (!states.has_values() || states.format != 32) return names;
   const auto* atoms = reinterpret_cast<const unsigned long*>(states.data);
   for (unsigned long i = 0; i < states.count; ++i) {

@@ -42,8 +42,10 @@ XvfbServer::XvfbServer(const std::string& screen) {
   // The child's copy of the writing end gets a number of its own, which the server is told.
   const int child_fd = fds[1] == 3 ? 4 : 3;
   SpawnOptions options;
-  options.argv = {"Xvfb", "-displayfd", std::to_string(child_fd), "-screen", "0", screen,
-                  "-nolisten", "tcp", "-noreset", "+extension", "GLX"};
+  options.argv = {"Xvfb",       "-displayfd", std::to_string(child_fd),
+                  "-screen",    "0",          screen,
+                  "-nolisten",  "tcp",        "-noreset",
+                  "+extension", "GLX"};
   options.stdout_file = folder_ / "xvfb.log";
   options.pass_fds = {{fds[1], child_fd}};
   server_ = ChildProcess::spawn(options);
@@ -68,11 +70,11 @@ std::string XvfbServer::log() const { return read_file(folder_ / "xvfb.log"); }
 
 WindowManager::WindowManager(const XvfbServer& server) {
   const std::string home = folder_.path().string();
-  manager_ = ChildProcess::spawn({"openbox", "--sm-disable"},
-                                 {"DISPLAY=" + server.display(), "HOME=" + home,
-                                  "XDG_CONFIG_HOME=" + home + "/config",
-                                  "XDG_CACHE_HOME=" + home + "/cache"},
-                                 folder_ / "openbox.log");
+  manager_ = ChildProcess::spawn(
+      {"openbox", "--sm-disable"},
+      {"DISPLAY=" + server.display(), "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+       "XDG_CACHE_HOME=" + home + "/cache"},
+      folder_ / "openbox.log");
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (manager_.running() && std::chrono::steady_clock::now() < end) {
     if (window_manager_running(server.display())) {

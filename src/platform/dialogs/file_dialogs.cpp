@@ -43,9 +43,9 @@ void settle() {
 GtkWidget* new_chooser(std::string_view title, GtkFileChooserAction action,
                        const char* accept_label) {
   const std::string text(title);
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(text.c_str(), nullptr, action, "_Annulla",
-                                                  GTK_RESPONSE_CANCEL, accept_label,
-                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(text.c_str(), nullptr, action, "_Annulla", GTK_RESPONSE_CANCEL,
+                                  accept_label, GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
@@ -89,13 +89,13 @@ DialogResult run_chooser(GtkWidget* dialog) {
 GtkFileChooserConfirmation confirm_replace(GtkFileChooser* chooser, gpointer data) {
   auto* confirmed = static_cast<bool*>(data);
   std::unique_ptr<char, GFreeDeleter> name(gtk_file_chooser_get_filename(chooser));
-  std::unique_ptr<char, GFreeDeleter> display(
-      name ? g_filename_display_basename(name.get()) : g_strdup(""));
+  std::unique_ptr<char, GFreeDeleter> display(name ? g_filename_display_basename(name.get())
+                                                   : g_strdup(""));
   GtkWidget* question = gtk_message_dialog_new(
       GTK_WINDOW(chooser),
-      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_QUESTION,
-      GTK_BUTTONS_NONE, "Il file \xc2\xab%s\xc2\xbb esiste gi\xc3\xa0. Sostituirlo?",
-      display.get());
+      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+      "Il file \xc2\xab%s\xc2\xbb esiste gi\xc3\xa0. Sostituirlo?", display.get());
   gtk_window_set_title(GTK_WINDOW(question), "Sostituire il file?");
   gtk_dialog_add_buttons(GTK_DIALOG(question), "_Annulla", GTK_RESPONSE_CANCEL, "_Sostituisci",
                          GTK_RESPONSE_ACCEPT, nullptr);

@@ -46,14 +46,14 @@ DialogResult open_file_dialog(std::string_view title, const FileFilter& filter,
                               const std::optional<std::filesystem::path>& folder = std::nullopt);
 
 // One existing folder, starting in `folder` when given.
-DialogResult choose_folder_dialog(std::string_view title,
-                                  const std::optional<std::filesystem::path>& folder = std::nullopt);
+DialogResult choose_folder_dialog(
+    std::string_view title, const std::optional<std::filesystem::path>& folder = std::nullopt);
 
 // A file name to write, proposed as `proposed_name` in `folder` when given. Choosing a file that
 // exists asks the user first whether to replace it.
-SaveDialogResult save_file_dialog(std::string_view title, const FileFilter& filter,
-                                  std::string_view proposed_name,
-                                  const std::optional<std::filesystem::path>& folder = std::nullopt);
+SaveDialogResult save_file_dialog(
+    std::string_view title, const FileFilter& filter, std::string_view proposed_name,
+    const std::optional<std::filesystem::path>& folder = std::nullopt);
 
 // The toolkit's pattern for an extension in any case: "wav" gives "*.[wW][aA][vV]".
 std::string any_case_pattern(std::string_view extension);

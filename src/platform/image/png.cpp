@@ -40,7 +40,8 @@ Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
       !std::equal(PNG_SIGNATURE.begin(), PNG_SIGNATURE.end(), bytes.begin())) {
     return Failure{"non è un'immagine PNG"};
   }
-  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return Failure{"immagine PNG troppo grande"};
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+    return Failure{"immagine PNG troppo grande"};
   const int length = static_cast<int>(bytes.size());
   int width = 0;
   int height = 0;

@@ -217,8 +217,8 @@ class Shell final : public ShellContext {
       return;
     }
     TextureUpload upload(static_cast<GLuint>(texture.id));
-    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y),
-                    gl_size(width), gl_size(height), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), gl_size(width),
+                    gl_size(height), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   }
 
   // Called by the windowing library while it polls events.
@@ -379,8 +379,7 @@ void set_window_hints(const WindowOptions& options) {
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
   glfwWindowHint(GLFW_FOCUSED, options.focus_on_show ? GLFW_TRUE : GLFW_FALSE);
   glfwWindowHint(GLFW_FOCUS_ON_SHOW, options.focus_on_show ? GLFW_TRUE : GLFW_FALSE);
-  glfwWindowHint(GLFW_FLOATING,
-                 options.level == WindowLevel::AlwaysOnTop ? GLFW_TRUE : GLFW_FALSE);
+  glfwWindowHint(GLFW_FLOATING, options.level == WindowLevel::AlwaysOnTop ? GLFW_TRUE : GLFW_FALSE);
   glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_name.c_str());
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_name.c_str());
 }
@@ -408,8 +407,8 @@ Status run_shell(const WindowOptions& options, const AppFactory& factory) {
   if (!session.started()) return shell_failure("sistema delle finestre non disponibile");
 
   set_window_hints(options);
-  Window window(glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr,
-                                 nullptr));
+  Window window(
+      glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr));
   if (window.get() == nullptr) {
     return shell_failure("impossibile aprire la finestra con OpenGL 3.3");
   }

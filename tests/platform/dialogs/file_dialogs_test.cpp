@@ -136,7 +136,9 @@ TEST_F(FileDialogsXvfb, SavingOverAnExistingFileAsksAndReportsTheAnswer) {
   const auto fresh = answered(
       "Rinomina registrazione",
       [&](test::XWindowId w) { replace_name_and_enter(w, folder_ / "nuova.wav"); },
-      [&] { return save_file_dialog("Rinomina registrazione", wav, "proposta.wav", folder_.path()); });
+      [&] {
+        return save_file_dialog("Rinomina registrazione", wav, "proposta.wav", folder_.path());
+      });
   EXPECT_EQ(fresh.outcome, DialogOutcome::Chosen);
   EXPECT_EQ(fresh.path, folder_ / "nuova.wav");
   EXPECT_FALSE(fresh.replace_confirmed);
@@ -150,7 +152,9 @@ TEST_F(FileDialogsXvfb, SavingOverAnExistingFileAsksAndReportsTheAnswer) {
         ASSERT_TRUE(question.has_value());
         EXPECT_TRUE(test::press_keys(server_.display(), *question, {"alt+s"}));
       },
-      [&] { return save_file_dialog("Rinomina registrazione", wav, "proposta.wav", folder_.path()); });
+      [&] {
+        return save_file_dialog("Rinomina registrazione", wav, "proposta.wav", folder_.path());
+      });
   EXPECT_EQ(replaced.outcome, DialogOutcome::Chosen);
   EXPECT_EQ(replaced.path, existing);
   EXPECT_TRUE(replaced.replace_confirmed);
@@ -166,7 +170,9 @@ TEST_F(FileDialogsXvfb, SavingOverAnExistingFileAsksAndReportsTheAnswer) {
         std::this_thread::sleep_for(300ms);
         EXPECT_TRUE(test::press_keys(server_.display(), w, {"Escape"}));
       },
-      [&] { return save_file_dialog("Rinomina registrazione", wav, "proposta.wav", folder_.path()); });
+      [&] {
+        return save_file_dialog("Rinomina registrazione", wav, "proposta.wav", folder_.path());
+      });
   EXPECT_EQ(declined.outcome, DialogOutcome::Cancelled);
   EXPECT_FALSE(declined.replace_confirmed);
   EXPECT_EQ(test::read_file(existing), "RIFF");

@@ -51,7 +51,8 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
 }
 
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 // Signature and a header chunk that states a size, with no pixel data behind it.
@@ -68,8 +69,8 @@ std::vector<std::uint8_t> header_only_png(std::uint32_t width, std::uint32_t hei
 }
 
 TEST(Png, PicturesComeBackAsTheyWereWritten) {
-  for (const auto& [width, height] : std::vector<std::array<std::uint32_t, 2>>{
-           {1, 1}, {3, 2}, {2, 3}, {37, 19}, {128, 128}}) {
+  for (const auto& [width, height] :
+       std::vector<std::array<std::uint32_t, 2>>{{1, 1}, {3, 2}, {2, 3}, {37, 19}, {128, 128}}) {
     const RgbaImage image = pattern(width, height);
     const auto bytes = encode_png(image);
     ASSERT_TRUE(bytes.ok()) << bytes.error();

@@ -49,18 +49,30 @@ constexpr std::uint32_t MAGENTA = IM_COL32(255, 0, 255, 255);
 
 const char* key_name(ShellKey key) {
   switch (key) {
-    case ShellKey::Up: return "Up";
-    case ShellKey::Down: return "Down";
-    case ShellKey::PageUp: return "PageUp";
-    case ShellKey::PageDown: return "PageDown";
-    case ShellKey::End: return "End";
-    case ShellKey::Home: return "Home";
-    case ShellKey::Left: return "Left";
-    case ShellKey::Right: return "Right";
-    case ShellKey::F: return "F";
-    case ShellKey::Plus: return "Plus";
-    case ShellKey::Equals: return "Equals";
-    case ShellKey::Minus: return "Minus";
+    case ShellKey::Up:
+      return "Up";
+    case ShellKey::Down:
+      return "Down";
+    case ShellKey::PageUp:
+      return "PageUp";
+    case ShellKey::PageDown:
+      return "PageDown";
+    case ShellKey::End:
+      return "End";
+    case ShellKey::Home:
+      return "Home";
+    case ShellKey::Left:
+      return "Left";
+    case ShellKey::Right:
+      return "Right";
+    case ShellKey::F:
+      return "F";
+    case ShellKey::Plus:
+      return "Plus";
+    case ShellKey::Equals:
+      return "Equals";
+    case ShellKey::Minus:
+      return "Minus";
   }
   return "?";
 }
@@ -155,7 +167,8 @@ class Probe final : public koral::ShellApp {
       say("close requested");
       shell.request_close();
     }
-    if (options_.repaint_ms > 0) shell.repaint_after(std::chrono::milliseconds(options_.repaint_ms));
+    if (options_.repaint_ms > 0)
+      shell.repaint_after(std::chrono::milliseconds(options_.repaint_ms));
   }
 
   void on_exit() override { say("on_exit frames=" + std::to_string(frame_)); }

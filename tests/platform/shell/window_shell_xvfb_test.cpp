@@ -25,8 +25,8 @@ using test::ExitStatus;
 using test::ProgramRun;
 using test::XvfbServer;
 using ::testing::ElementsAre;
-using ::testing::Not;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr const char* PROBE = KORAL_SHELL_PROBE;
@@ -57,9 +57,8 @@ std::size_t line_index(const std::vector<std::string>& lines, const std::string&
 
 std::size_t frame_count(const std::string& out) {
   const auto lines = lines_of(out);
-  return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const auto& l) {
-    return l.rfind("frame ", 0) == 0;
-  }));
+  return static_cast<std::size_t>(std::count_if(
+      lines.begin(), lines.end(), [](const auto& l) { return l.rfind("frame ", 0) == 0; }));
 }
 
 class WindowShellXvfb : public ::testing::Test {
@@ -129,10 +128,10 @@ TEST_F(WindowShellXvfb, EveryPressReachesOneFrameWithTheModifiersOfItsMoment) {
   // runs, the press keeps it.
   ASSERT_TRUE(test::press_key_with(display(), window, "ctrl", "Up"));
   ASSERT_TRUE(test::press_key_with(display(), window, "ctrl", "Up"));
-  ASSERT_TRUE(test::press_keys(display(), window,
-                               {"Prior", "Next", "Home", "End", "Left", "Right", "Down", "f",
-                                "shift+f", "ctrl+f", "KP_Add", "KP_Subtract", "minus", "equal",
-                                "plus", "a", "Return"}));
+  ASSERT_TRUE(test::press_keys(
+      display(), window,
+      {"Prior", "Next", "Home", "End", "Left", "Right", "Down", "f", "shift+f", "ctrl+f", "KP_Add",
+       "KP_Subtract", "minus", "equal", "plus", "a", "Return"}));
   close_and_expect_clean_exit(*run, window);
   EXPECT_THAT(key_lines(run->out()),
               ElementsAre("Up ctrl=0 shift=0 repeat=0", "Up ctrl=1 shift=0 repeat=0",
@@ -244,8 +243,8 @@ TEST_F(WindowShellXvfb, TheCaptureIsTheDrawnWindowRowsFromTheTopDeliveredAtTheNe
 
   const auto bytes = read_whole_file(file);
   ASSERT_TRUE(bytes.ok()) << bytes.error();
-  const auto image = decode_png(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()),
-                                          bytes->size()));
+  const auto image =
+      decode_png(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
   ASSERT_TRUE(image.ok()) << image.error();
   ASSERT_EQ(image->width, 640u);
   ASSERT_EQ(image->height, 400u);
@@ -259,15 +258,16 @@ TEST_F(WindowShellXvfb, TheCaptureIsTheDrawnWindowRowsFromTheTopDeliveredAtTheNe
   // The top-left quarter red on green, and the 4 × 2 texture over the bottom-right quarter
   // after its new size and the one texel replaced in place.
   const Spot spots[] = {
-      {100, 100, {200, 30, 30, 255}}, {500, 100, {20, 140, 60, 255}},
-      {100, 350, {20, 140, 60, 255}}, {360, 250, {255, 0, 0, 255}},
-      {440, 250, {0, 255, 0, 255}},   {520, 250, {0, 0, 255, 255}},
+      {100, 100, {200, 30, 30, 255}},   {500, 100, {20, 140, 60, 255}},
+      {100, 350, {20, 140, 60, 255}},   {360, 250, {255, 0, 0, 255}},
+      {440, 250, {0, 255, 0, 255}},     {520, 250, {0, 0, 255, 255}},
       {600, 250, {255, 255, 255, 255}}, {360, 350, {255, 255, 255, 255}},
-      {440, 350, {0, 0, 255, 255}},   {520, 350, {0, 255, 0, 255}},
+      {440, 350, {0, 0, 255, 255}},     {520, 350, {0, 255, 0, 255}},
       {600, 350, {255, 0, 255, 255}},
   };
   for (const Spot& s : spots) {
-    EXPECT_EQ(test::pixel_at(image.value(), s.x, s.y), s.rgba) << "capture at " << s.x << "," << s.y;
+    EXPECT_EQ(test::pixel_at(image.value(), s.x, s.y), s.rgba)
+        << "capture at " << s.x << "," << s.y;
     EXPECT_EQ(test::pixel_at(*screen, s.x, s.y), s.rgba) << "screen at " << s.x << "," << s.y;
   }
   close_and_expect_clean_exit(*run, window);
@@ -289,8 +289,8 @@ TEST_F(WindowShellXvfb, LevelChangesOnABareServerLeaveTheWindowWorking) {
   auto run = start_probe({"--repaint", "30", "--change-level", "bottom", "--close-frame", "8"});
   EXPECT_TRUE(run->wait(60s).exited_with(0)) << run->report();
   EXPECT_THAT(run->out(), HasSubstr("level changed"));
-  auto top = start_probe({"--repaint", "30", "--level", "top", "--change-level", "normal",
-                          "--close-frame", "8"});
+  auto top = start_probe(
+      {"--repaint", "30", "--level", "top", "--change-level", "normal", "--close-frame", "8"});
   EXPECT_TRUE(top->wait(60s).exited_with(0)) << top->report();
 }
 
@@ -339,8 +339,8 @@ TEST_F(WindowShellWithManager, TheLevelsBecomeTheManagersStatesAtOpeningAndLater
     const auto window = window_of(*run);
     EXPECT_EQ(wait_for_states(display(), window, c.at_opening), c.at_opening);
     run.reset();
-    auto changing = start_probe({"--repaint", "30", "--level", c.opening, "--change-level",
-                                 c.later, "--level-frame", "10"});
+    auto changing = start_probe({"--repaint", "30", "--level", c.opening, "--change-level", c.later,
+                                 "--level-frame", "10"});
     const auto changed = window_of(*changing);
     ASSERT_TRUE(changing->wait_for_output("level changed")) << changing->report();
     EXPECT_EQ(wait_for_states(display(), changed, c.after_change), c.after_change);

@@ -28,6 +28,9 @@ ProgramRun::ProgramRun(const std::filesystem::path& program, const std::vector<s
   } else {
     options.env_set.push_back("PULSE_SERVER=unix:" + (folder_ / "no-sound-server").string());
   }
+  // The file dialogs keep their settings in memory instead of asking for a desktop session
+  // that the test machine does not have.
+  options.env_set.push_back("GSETTINGS_BACKEND=memory");
   // Everything of the user's own desktop set-up follows the fresh HOME.
   options.env_unset = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
                        "XDG_STATE_HOME",  "APPDATA",       "PULSE_COOKIE"};

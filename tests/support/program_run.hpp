@@ -1,6 +1,6 @@
 // A run of a built program as a user starts it: an argument vector, a fresh HOME and runtime
 // folder of its own, the test's X display and sound server (or none), its standard output and
-// error kept in files of the run's folder.
+// error kept in files of the run's folder. GTK's settings stay in memory.
 #pragma once
 
 #include <chrono>

@@ -25,6 +25,10 @@ function(koral_test name)
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
+  if(KORAL_SANITIZE)
+    # The system libraries' own leaks (OpenGL drivers, X11, GTK...) are not the program's.
+    list(APPEND props ENVIRONMENT "LSAN_OPTIONS=${KORAL_LSAN_OPTIONS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 

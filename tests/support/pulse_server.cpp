@@ -1,11 +1,7 @@
 #include "support/pulse_server.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,8 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
-
-extern char** environ;
 
 namespace koral::test {
 
@@ -51,74 +45,6 @@ bool can_connect(const std::string& socket_path) {
 }
 
 }  // namespace
-
-ChildProcess ChildProcess::spawn(const std::vector<std::string>& argv,
-                                 const std::vector<std::string>& extra_env,
-                                 const std::filesystem::path& log) {
-  std::vector<std::string> env_text(extra_env);
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry(*e);
-    const auto key = entry.substr(0, entry.find('=') + 1);
-    bool overridden = false;
-    for (const auto& extra : extra_env) overridden |= extra.rfind(key, 0) == 0;
-    if (!overridden) env_text.push_back(entry);
-  }
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> env;
-  env.reserve(env_text.size() + 1);
-  for (const auto& e : env_text) env.push_back(const_cast<char*>(e.c_str()));
-  env.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  ChildProcess child;
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) == 0) {
-    child.pid_ = pid;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
-}
-
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
-
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-  if (this != &other) {
-    stop();
-    pid_ = other.pid_;
-    other.pid_ = -1;
-  }
-  return *this;
-}
-
-ChildProcess::~ChildProcess() { stop(); }
-
-bool ChildProcess::running() {
-  if (pid_ <= 0) return false;
-  int status = 0;
-  if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
-  pid_ = -1;
-  return false;
-}
-
-void ChildProcess::stop() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  for (int i = 0; i < 500; ++i) {
-    if (!running()) return;
-    std::this_thread::sleep_for(10ms);
-  }
-  ::kill(pid_, SIGKILL);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
-  pid_ = -1;
-}
 
 PulseServer::PulseServer(std::vector<NullSink> sinks)
     : sinks_(std::move(sinks)),

@@ -6,8 +6,6 @@
 // user's own configuration. It is stopped by its process id when dropped.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <complex>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace koral::test {
@@ -29,25 +28,6 @@ struct NullSink {
 
   std::string monitor() const { return name + ".monitor"; }
   std::string monitor_description() const { return "Monitor of " + description; }
-};
-
-// A child process that is ended (SIGTERM, then SIGKILL) when dropped.
-class ChildProcess {
- public:
-  ChildProcess() = default;
-  // Output goes to `log`. Gives an object that does not run when the spawn fails.
-  static ChildProcess spawn(const std::vector<std::string>& argv,
-                            const std::vector<std::string>& extra_env,
-                            const std::filesystem::path& log);
-  ChildProcess(ChildProcess&& other) noexcept;
-  ChildProcess& operator=(ChildProcess&& other) noexcept;
-  ~ChildProcess();
-
-  bool running();
-  void stop();
-
- private:
-  pid_t pid_ = -1;
 };
 
 class PulseServer {
@@ -73,9 +53,10 @@ class PulseServer {
 
   const TempDir& folder() const { return folder_; }
 
- private:
+  // The environment entries that point a child process at this server.
   std::vector<std::string> client_env() const;
 
+ private:
   TempDir folder_;
   std::vector<NullSink> sinks_;
   std::string socket_;

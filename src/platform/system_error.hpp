@@ -1,0 +1,18 @@
+// Thin platform layer: the text of a system error as the user reads it, in Italian for the
+// errors that users meet, and as the system words it otherwise.
+#pragma once
+
+#include <string>
+#include <system_error>
+
+namespace koral {
+
+// Italian for the common failures (not found, permission, a folder where a file was meant, not
+// a folder, disk full, read-only, already there, too many open files); the system's own text
+// for the others, and a general Italian text when there is no error code at all.
+std::string system_error_text(std::error_code error);
+
+// The same for an errno value.
+std::string system_error_text(int errno_value);
+
+}  // namespace koral

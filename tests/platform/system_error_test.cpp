@@ -1,0 +1,56 @@
+#include "platform/system_error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+
+#include "support/temp_dir.hpp"
+
+namespace koral {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SystemError, FailuresOfTheFileSystemReadInItalian) {
+  test::TempDir dir;
+  const fs::path file = dir.write("file", "x");
+  fs::create_directory(dir / "folder");
+  const struct {
+    const char* name;
+    std::function<void(std::error_code&)> fail;
+    const char* text;
+  } cases[] = {
+      {"missing", [&](std::error_code& ec) { (void)fs::file_size(dir / "missing", ec); },
+       "File o cartella inesistente"},
+      {"exists", [&](std::error_code& ec) { fs::create_directory(file, ec); },
+       "Il file esiste già"},
+      {"below a file", [&](std::error_code& ec) { fs::create_directory(file / "sub", ec); },
+       "Non è una cartella"},
+      {"a folder", [&](std::error_code& ec) { fs::resize_file(dir / "folder", 0, ec); },
+       "È una cartella"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    c.fail(ec);
+    ASSERT_TRUE(ec);
+    EXPECT_EQ(system_error_text(ec), c.text);
+  }
+}
+
+TEST(SystemError, ErrnoValuesAndOtherErrors) {
+  EXPECT_EQ(system_error_text(static_cast<int>(std::errc::no_space_on_device)),
+            "Spazio su disco esaurito");
+  EXPECT_EQ(system_error_text(std::make_error_code(std::errc::permission_denied)),
+            "Permesso negato");
+  // Rare failures read as the system words them.
+  const std::error_code other = std::make_error_code(std::errc::broken_pipe);
+  EXPECT_EQ(system_error_text(other), other.message());
+  EXPECT_EQ(system_error_text(std::error_code()), "Errore di ingresso/uscita");
+}
+
+}  // namespace
+}  // namespace koral

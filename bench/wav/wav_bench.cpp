@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -73,6 +74,33 @@ void BM_WriteWav24Stereo96k(benchmark::State& state) {
   std::filesystem::remove(path, ec);
 }
 BENCHMARK(BM_WriteWav24Stereo96k)->Unit(benchmark::kMillisecond);
+
+// A 256-MiB file of empty chunks: refused for want of data (0), or opened for the few frames
+// after them (1). Either way the whole chunk walk is done.
+void BM_OpenWavOfEmptyChunks(benchmark::State& state) {
+  const bool with_data = state.range(0) == 1;
+  const auto path = bench_path("chunks.wav");
+  {
+    std::string head = "RIFF\xff\xff\xff\xffWAVEfmt ";
+    const char fmt[] = "\x10\0\0\0\x01\0\x02\0\x80\xbb\0\0\0\xee\x02\0\x04\0\x10\0";
+    head.append(fmt, sizeof fmt - 1);
+    std::ofstream out(path, std::ios::binary);
+    out << head;
+    const std::string chunks(1 << 20, '\0');
+    std::string run;
+    for (std::size_t i = 0; i < chunks.size() / 8; ++i) run += std::string("pad \0\0\0\0", 8);
+    for (int mib = 0; mib < 256; ++mib) out << run;
+    if (with_data) out << std::string("data\x08\0\0\0", 8) << std::string(8, '\x01');
+  }
+  for (auto _ : state) {
+    Result<OpenedWav> opened = open_wav(path, 7030000.0, false);
+    if (opened.ok() != with_data) state.SkipWithError("unexpected result of the walk");
+    benchmark::DoNotOptimize(opened);
+  }
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+BENCHMARK(BM_OpenWavOfEmptyChunks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace koral

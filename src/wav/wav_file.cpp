@@ -1,23 +1,23 @@
 #include "wav/wav_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <system_error>
 
+#include "platform/system_error.hpp"
+
 namespace koral {
 namespace {
 
-std::string system_text(int err) {
-  if (err == 0) return "Errore di ingresso/uscita";
-  return std::error_code(err, std::generic_category()).message();
-}
+std::string system_text(int err) { return system_error_text(err); }
 
 // The standard library reports a failed read by an exception carrying the system's code.
 std::string failure_text(const std::ios_base::failure& e, int saved_errno) {
   if (e.code().category() == std::iostream_category()) return system_text(saved_errno);
-  return e.code().message();
+  return system_error_text(e.code());
 }
 
 Result<std::unique_ptr<std::filebuf>> open_buf(const std::filesystem::path& path,
@@ -33,6 +33,18 @@ Result<std::unique_ptr<std::filebuf>> open_buf(const std::filesystem::path& path
 }  // namespace
 
 Result<RawFile> RawFile::open_read(const std::filesystem::path& path) {
+  // Opening a pipe or a device can wait for ever, and a folder opens but cannot be read: only
+  // a regular file is opened at all.
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (ec) return Failure{system_error_text(ec)};
+  if (st.type() == std::filesystem::file_type::not_found) {
+    return Failure{system_error_text(std::make_error_code(std::errc::no_such_file_or_directory))};
+  }
+  if (std::filesystem::is_directory(st)) {
+    return Failure{system_error_text(std::make_error_code(std::errc::is_a_directory))};
+  }
+  if (!std::filesystem::is_regular_file(st)) return Failure{"Non è un file ordinario"};
   auto buf = open_buf(path, std::ios_base::in);
   if (!buf) return Failure{buf.error()};
   return RawFile(std::move(buf).value());
@@ -103,8 +115,9 @@ void RawFile::close() {
   if (buf_) buf_->close();
 }
 
-BufferedFileReader::BufferedFileReader(RawFile file, std::size_t capacity)
-    : file_(std::move(file)), buf_(capacity) {}
+BufferedFileReader::BufferedFileReader(RawFile file, std::size_t capacity,
+                                       std::uint64_t file_offset)
+    : file_(std::move(file)), buf_(capacity), file_offset_(file_offset) {}
 
 bool BufferedFileReader::fill(std::size_t n) {
   if (end_ - begin_ >= n) return true;
@@ -116,14 +129,38 @@ bool BufferedFileReader::fill(std::size_t n) {
     Result<std::size_t> got = file_.read_upto(std::span(buf_).subspan(end_));
     if (!got || got.value() == 0) return false;
     end_ += got.value();
+    file_offset_ += got.value();
   }
   return true;
 }
 
+Result<std::size_t> BufferedFileReader::read(std::span<std::uint8_t> out) {
+  const std::size_t buffered = std::min(out.size(), end_ - begin_);
+  if (buffered > 0) std::memcpy(out.data(), buf_.data() + begin_, buffered);
+  begin_ += buffered;
+  if (buffered == out.size()) return buffered;
+  Result<std::size_t> got = file_.read_upto(out.subspan(buffered));
+  if (!got) return got;
+  file_offset_ += got.value();
+  return buffered + got.value();
+}
+
 Status BufferedFileReader::seek(std::uint64_t offset) {
   Status moved = file_.seek(offset);
-  if (moved) begin_ = end_ = 0;
+  if (moved) {
+    begin_ = end_ = 0;
+    file_offset_ = offset;
+  }
   return moved;
+}
+
+Status BufferedFileReader::skip_to(std::uint64_t offset) {
+  const std::uint64_t at = position();
+  if (offset >= at && offset - at <= end_ - begin_) {
+    begin_ += static_cast<std::size_t>(offset - at);
+    return Done{};
+  }
+  return seek(offset);
 }
 
 BufferedFileWriter::BufferedFileWriter(RawFile file, std::size_t capacity)

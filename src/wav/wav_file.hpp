@@ -19,6 +19,8 @@ namespace koral {
 
 class RawFile {
  public:
+  // Opens a regular file; anything else (missing, a folder, a pipe, a device) is refused
+  // before it is opened, so that nothing waits on it.
   static Result<RawFile> open_read(const std::filesystem::path& path);
   // Creates the file, or truncates an existing one.
   static Result<RawFile> create(const std::filesystem::path& path);
@@ -43,21 +45,29 @@ class RawFile {
 
 class BufferedFileReader {
  public:
-  BufferedFileReader(RawFile file, std::size_t capacity);
+  // `file_offset` is where the file stands when it is handed over.
+  BufferedFileReader(RawFile file, std::size_t capacity, std::uint64_t file_offset = 0);
 
   // Makes at least n bytes (n <= capacity) readable in available(); false when the file ends
   // first or cannot be read.
   bool fill(std::size_t n);
   std::span<const std::uint8_t> available() const { return {buf_.data() + begin_, end_ - begin_}; }
   void consume(std::size_t n) { begin_ += n; }
+  // Reads until `out` is full or the file ends, the buffered bytes first; gives the count.
+  Result<std::size_t> read(std::span<std::uint8_t> out);
+  // The file offset of the next byte that available() or read() gives.
+  std::uint64_t position() const { return file_offset_ - (end_ - begin_); }
   // On success the buffered bytes are gone; on failure nothing changes.
   Status seek(std::uint64_t offset);
+  // Moves to `offset`, within the buffer when it lies there, else like seek.
+  Status skip_to(std::uint64_t offset);
 
  private:
   RawFile file_;
   std::vector<std::uint8_t> buf_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t file_offset_ = 0;  // of the byte after the buffered ones
 };
 
 class BufferedFileWriter {

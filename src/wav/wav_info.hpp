@@ -17,8 +17,11 @@ struct InfoEntry {
   friend bool operator==(const InfoEntry&, const InfoEntry&) = default;
 };
 
+// The highest centre frequency a QRG entry may name.
+inline constexpr double WAV_QRG_MAX_HZ = 10e9;
+
 // The centre frequency of a recording from its QRG entry. Values below 1000 are MHz, below
-// 100000 kHz, otherwise Hz.
+// 100000 kHz, otherwise Hz; a result outside 0 < f <= WAV_QRG_MAX_HZ counts as no entry.
 std::optional<double> wav_qrg_hz(const std::vector<InfoEntry>& info);
 
 // The ASCII digits and points of a text, in order.

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t FMT_READ_LIMIT = 64;
 constexpr std::size_t LIST_READ_LIMIT = 1048576;
+constexpr std::uint16_t TAG_PCM = 1;
 constexpr std::uint16_t TAG_FLOAT = 3;
 constexpr std::uint16_t TAG_EXTENSIBLE = 0xFFFE;
 
@@ -91,6 +92,7 @@ struct Format {
   bool present = false;
   std::size_t bytes_read = 0;  // below 16 the fields are unknown
   std::uint16_t tag = 0;
+  std::optional<std::uint16_t> sub_format{};  // of an extensible format, when it was read
   std::uint16_t channels = 0;
   std::uint32_t sample_rate = 0;
   std::uint16_t bits = 0;
@@ -105,14 +107,37 @@ Format read_format(std::span<const std::uint8_t> body, std::uint32_t declared_si
   f.channels = u16_at(body, 2);
   f.sample_rate = u32_at(body, 4);
   f.bits = u16_at(body, 14);
-  if (f.tag == TAG_EXTENSIBLE && declared_size >= 26 && body.size() >= 26) f.tag = u16_at(body, 24);
+  if (f.tag == TAG_EXTENSIBLE && declared_size >= 26 && body.size() >= 26) {
+    f.sub_format = u16_at(body, 24);
+  }
   return f;
 }
 
+// The sample coding a format names: integers or floats, or one message when it is neither
+// (a compressed or unknown coding would decode as noise).
+Result<bool> is_float_format(const Format& f) {
+  const std::string refused = "Formato dei campioni non supportato: tag " + std::to_string(f.tag);
+  std::uint16_t coding = f.tag;
+  if (f.tag == TAG_EXTENSIBLE) {
+    if (!f.sub_format) return Failure{refused + " senza sottoformato"};
+    coding = *f.sub_format;
+    if (coding != TAG_PCM && coding != TAG_FLOAT) {
+      return Failure{refused + ", sottoformato " + std::to_string(coding)};
+    }
+  } else if (coding != TAG_PCM && coding != TAG_FLOAT) {
+    return Failure{refused};
+  }
+  if (coding == TAG_FLOAT && f.bits != 32) {
+    return Failure{refused + " a " + std::to_string(f.bits) + " bit"};
+  }
+  return coding == TAG_FLOAT;
+}
+
 // Reads at most `limit` bytes of a chunk body, fewer when the file ends.
-Result<std::vector<std::uint8_t>> read_body(RawFile& file, std::uint32_t size, std::size_t limit) {
+Result<std::vector<std::uint8_t>> read_body(BufferedFileReader& in, std::uint32_t size,
+                                            std::size_t limit) {
   std::vector<std::uint8_t> body(std::min<std::size_t>(size, limit));
-  Result<std::size_t> got = file.read_upto(body);
+  Result<std::size_t> got = in.read(body);
   if (!got) return Failure{got.error()};
   body.resize(got.value());
   return body;
@@ -148,29 +173,35 @@ Result<OpenedWav> open_wav(const std::filesystem::path& file_path, double lo_hz,
   if (Status read = file.read_exact(head); !read) return Failure{read.error()};
   if (!has_id(head, 0, "RIFF") || !has_id(head, 8, "WAVE")) return Failure{"Non è un file WAV"};
 
+  // The walk reads through the player's buffer: a file of many small chunks costs a few large
+  // reads, not a few system calls per chunk.
+  BufferedFileReader in(std::move(file), WAV_READ_BUFFER, head.size());
   Format format;
   std::optional<std::uint64_t> data_size;
   std::uint64_t data_offset = 0;
   std::vector<InfoEntry> info;
   for (;;) {
-    std::array<std::uint8_t, 8> chunk{};
-    if (!file.read_exact(chunk)) break;
+    if (!in.fill(8)) break;
+    const std::span<const std::uint8_t> chunk = in.available().first(8);
+    const bool is_fmt = has_id(chunk, 0, "fmt ");
+    const bool is_data = has_id(chunk, 0, "data");
+    const bool is_list = has_id(chunk, 0, "LIST");
     const std::uint32_t size = u32_at(chunk, 4);
-    Result<std::uint64_t> body_start = file.tell();
-    if (!body_start) return Failure{body_start.error()};
-    if (has_id(chunk, 0, "fmt ")) {
-      auto body = read_body(file, size, FMT_READ_LIMIT);
+    in.consume(8);
+    const std::uint64_t body_start = in.position();
+    if (is_fmt) {
+      auto body = read_body(in, size, FMT_READ_LIMIT);
       if (!body) return Failure{body.error()};
       format = read_format(body.value(), size);
-    } else if (has_id(chunk, 0, "data")) {
+    } else if (is_data) {
       data_size = size;
-      data_offset = body_start.value();
-    } else if (has_id(chunk, 0, "LIST")) {
-      auto body = read_body(file, size, LIST_READ_LIMIT);
+      data_offset = body_start;
+    } else if (is_list) {
+      auto body = read_body(in, size, LIST_READ_LIMIT);
       if (!body) return Failure{body.error()};
       read_info_entries(as_text(body.value()), size, info);
     }
-    if (!file.seek(body_start.value() + size + (size & 1))) break;
+    if (!in.skip_to(body_start + size + (size & 1))) break;
   }
 
   if (!data_size) return Failure{"Il file WAV non contiene dati"};
@@ -184,6 +215,8 @@ Result<OpenedWav> open_wav(const std::filesystem::path& file_path, double lo_hz,
   if (format.bits != 16 && format.bits != 24 && format.bits != 32) {
     return Failure{"Bit per campione non supportati: " + std::to_string(format.bits)};
   }
+  const Result<bool> is_float = is_float_format(format);
+  if (!is_float) return Failure{is_float.error()};
   if (format.sample_rate < WAV_MIN_RATE || format.sample_rate > WAV_MAX_RATE) {
     return Failure{
         "Frequenza di campionamento non supportata: " + std::to_string(format.sample_rate) + " Hz"};
@@ -191,12 +224,12 @@ Result<OpenedWav> open_wav(const std::filesystem::path& file_path, double lo_hz,
 
   WavReader reader{
       .path = file_path,
-      .reader = BufferedFileReader(std::move(file), WAV_READ_BUFFER),
+      .reader = std::move(in),
       .data_offset = data_offset,
       .sample_rate = format.sample_rate,
       .channels = format.channels,
       .bits_per_sample = format.bits,
-      .is_float = format.tag == TAG_FLOAT,
+      .is_float = is_float.value(),
   };
   std::error_code ec;
   const std::uintmax_t length = std::filesystem::file_size(file_path, ec);

@@ -40,6 +40,13 @@ TEST(WavInfo, QrgGivesTheCentreInHzWhateverTheUnit) {
       {{{"QRG", "."}}, std::nullopt},
       {{{"QRG", ""}}, std::nullopt},
       {{{"QRG", std::string(400, '9')}}, std::nullopt},
+      // Frequencies no receiver tunes to name no centre: none at all, or far beyond 10 GHz.
+      {{{"QRG", "0"}}, std::nullopt},
+      {{{"QRG", "0.000"}, {"QRG", "7030"}}, std::nullopt},
+      {{{"QRG", "1" + std::string(300, '0')}}, std::nullopt},
+      {{{"QRG", "10000000001"}}, std::nullopt},
+      {{{"QRG", "10000000000"}}, 10e9},
+      {{{"QRG", "0.000001"}}, 1.0},
       {{}, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fifo.hpp"
 #include "support/temp_dir.hpp"
 #include "wav_bytes.hpp"
 
@@ -103,8 +104,6 @@ TEST(WavReader, DecodesEveryFormatToFullScale) {
        {{0.48828125f, static_cast<float>(static_cast<int32_t>(0xBF400000)) * 0x1p-31f}},
        2,
        32},
-      // Any tag but 3 is integer PCM.
-      {"unknown tag", fmt_body(0x55, 1, 48000, 16), le16(0x2000), {{0.25f, 0.0f}}, 1, 16},
   };
   test::TempDir dir;
   for (const Case& c : cases) {
@@ -174,6 +173,27 @@ TEST(WavReader, RefusesWhatItCannotPlayWithOneMessage) {
        "Frequenza di campionamento non supportata: 2000001 Hz"},
       {"largest rate", riff(fmt_chunk(1, 2, 4294967295u, 16) + data),
        "Frequenza di campionamento non supportata: 4294967295 Hz"},
+      // Codings that are neither integer PCM nor IEEE float would decode as noise.
+      {"tag 0", riff(fmt_chunk(0, 2, 48000, 16) + data),
+       "Formato dei campioni non supportato: tag 0"},
+      {"ADPCM", riff(fmt_chunk(2, 2, 48000, 16) + data),
+       "Formato dei campioni non supportato: tag 2"},
+      {"A-law", riff(fmt_chunk(6, 2, 48000, 16) + data),
+       "Formato dei campioni non supportato: tag 6"},
+      {"MPEG", riff(fmt_chunk(0x55, 1, 48000, 16) + data),
+       "Formato dei campioni non supportato: tag 85"},
+      {"extensible A-law", riff(chunk("fmt ", extensible_fmt_body(2, 48000, 16, 6)) + data),
+       "Formato dei campioni non supportato: tag 65534, sottoformato 6"},
+      {"extensible without its sub-format",
+       riff(chunk("fmt ", extensible_fmt_body(2, 48000, 16, 1).substr(0, 24)) + data),
+       "Formato dei campioni non supportato: tag 65534 senza sottoformato"},
+      {"float at 16 bits", riff(fmt_chunk(3, 2, 48000, 16) + data),
+       "Formato dei campioni non supportato: tag 3 a 16 bit"},
+      {"float at 24 bits", riff(fmt_chunk(3, 2, 48000, 24) + chunk("data", std::string(6, '\0'))),
+       "Formato dei campioni non supportato: tag 3 a 24 bit"},
+      {"extensible float at 24 bits",
+       riff(chunk("fmt ", extensible_fmt_body(2, 48000, 24, 3)) + chunk("data", std::string(6, '\0'))),
+       "Formato dei campioni non supportato: tag 65534 a 24 bit"},
   };
   test::TempDir dir;
   for (const Case& c : cases) {
@@ -182,9 +202,53 @@ TEST(WavReader, RefusesWhatItCannotPlayWithOneMessage) {
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(opened.error(), c.message);
   }
-  Result<OpenedWav> missing = open_wav(dir / "missing.wav", LO_HZ, false);
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(), "Impossibile aprire il file: No such file or directory");
+}
+
+TEST(WavReader, OpensOnlyARegularFileAndSaysWhyInItalian) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir / "folder.wav");
+  const std::filesystem::path fifo = dir / "pipe.wav";
+  const bool have_fifo = test::make_fifo(fifo);
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {"missing", dir / "missing.wav", "Impossibile aprire il file: File o cartella inesistente"},
+      {"folder", dir / "folder.wav", "Impossibile aprire il file: È una cartella"},
+      {"below a file", dir.write("plain", "x") / "f.wav",
+       "Impossibile aprire il file: Non è una cartella"},
+  };
+  // Opening a pipe nobody writes to would wait for ever.
+  if (have_fifo) cases.push_back({"pipe", fifo, "Impossibile aprire il file: Non è un file ordinario"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<OpenedWav> opened = open_wav(c.path, LO_HZ, false);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error(), c.message);
+  }
+}
+
+TEST(WavReader, WalksManySmallChunksAcrossTheReadBuffer) {
+  // Empty and odd chunks fill more than one read buffer before and after the data; the walk
+  // steps over them inside the buffer and over the data by a seek, and still finds the
+  // format, the data and an INFO list that straddles a buffer border.
+  std::string before;
+  while (before.size() < WAV_READ_BUFFER + 1000) before += chunk("pad ", "") + chunk("odd ", "x");
+  std::string data;
+  for (std::uint16_t i = 0; i < 3000; ++i) data += le16(i);
+  std::string after;
+  while (after.size() < 2 * WAV_READ_BUFFER - 20) after += chunk("pad ", "");
+  const std::string bytes = riff(before + fmt_chunk(1, 1, 48000, 16) + chunk("data", data) +
+                                 after + chunk("LIST", "INFO" + chunk("QRG ", "14060")));
+  test::TempDir dir;
+  OpenedWav w = open_ok(dir.write("chunks.wav", bytes));
+  EXPECT_EQ(w.centre_hz, 14060000.0);
+  ASSERT_EQ(w.reader.total_frames, 3000u);
+  const IqBlock b = read_wav_frames(w.reader, 3000, false);
+  ASSERT_EQ(b.size(), 3000u);
+  EXPECT_EQ(b[2999].real(), 2999 * 0x1p-15f);
 }
 
 TEST(WavReader, AcceptsTheRatesAtBothEndsOfTheRange) {

@@ -267,7 +267,7 @@ TEST(WavWriter, FileThatCannotBeCreatedGivesTheMessage) {
   test::TempDir dir;
   Result<WavWriter> created = create_wav(dir / "no" / "such.wav", 96000, RECORDING_INFO);
   ASSERT_FALSE(created.ok());
-  EXPECT_EQ(created.error(), "Impossibile creare il file: No such file or directory");
+  EXPECT_EQ(created.error(), "Impossibile creare il file: File o cartella inesistente");
 }
 
 TEST(WavWriter, ContinuationNamesComeFromTheFirstPath) {

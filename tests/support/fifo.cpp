@@ -1,0 +1,18 @@
+#include "support/fifo.hpp"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace koral::test {
+
+bool make_fifo(const std::filesystem::path& path) {
+#ifdef _WIN32
+  (void)path;
+  return false;
+#else
+  return ::mkfifo(path.c_str(), 0600) == 0;
+#endif
+}
+
+}  // namespace koral::test

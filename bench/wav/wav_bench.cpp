@@ -35,6 +35,8 @@ IqBlock tone_block() {
 }
 
 void write_recording(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);  // the recorder never replaces a file
   const RecordingSpec wanted{path.string(), {{"QRG", "7030000"}}, RATE};
   std::optional<WavWriter> recorder = create_wav(path, RATE, wanted.info).value();
   const IqBlock block = tone_block();

@@ -321,13 +321,8 @@ void Engine::handle(cmd::StartRecording& c) {
   info.push_back(InfoEntry{.tag = "QRG", .value = std::to_string(qrg)});
   const auto rate = saturate_trunc<std::uint32_t>(pipeline_->sample_rate);
   const std::optional<std::filesystem::path> path = utf8_to_path(c.path);
-  // A new name can repeat the running file's (names have a resolution of one second): that file
-  // is finished first, so that its writer never works on a file truncated under it.
-  std::error_code ec;
-  if (path && recorder_ && std::filesystem::equivalent(recorder_->path, *path, ec)) {
-    stop_recorder();
-    recording_spec_.reset();
-  }
+  // The new file is made before the running recording ends, and never over an existing file
+  // (the running recording's own included): a refusal leaves that recording going.
   Result<WavWriter> created =
       path ? create_wav(*path, rate, info)
            : Result<WavWriter>(Failure{"Impossibile creare il file: percorso non valido"});
@@ -403,11 +398,10 @@ void Engine::follow_recording() {
   if (rate == recording_spec_->sample_rate && qrg == recording_qrg_) return;
 
   RecordingSpec wanted = std::move(*recording_spec_);
-  stop_recorder();
   wanted.sample_rate = rate;
   if (!wanted.info.empty()) wanted.info.back().value = std::to_string(qrg);  // the entry it added
-  Result<WavWriter> next =
-      create_wav(wav_continuation_path(wanted.path, unix_now()), wanted.sample_rate, wanted.info);
+  Result<WavWriter> next = create_wav_continuation(wanted, unix_now(), *recorder_);
+  stop_recorder();
   if (!next) return;
   recorder_ = std::move(next).value();
   recording_spec_ = std::move(wanted);
@@ -506,10 +500,7 @@ FullPublication Engine::prepare_full_publication(bool preparing) {
   if (const auto* file = std::get_if<FileSource>(&source_)) pub.file = played_file(*file);
   if (recorder_) {
     pub.recording = RecordingInfo{.file_name = utf8_lossy(path_to_utf8(recorder_->path.filename())),
-                                  .seconds = recorder_->sample_rate == 0
-                                                 ? 0.0
-                                                 : static_cast<double>(recorder_->frames) /
-                                                       static_cast<double>(recorder_->sample_rate)};
+                                  .seconds = wav_recording_seconds(*recorder_)};
   }
   return pub;
 }

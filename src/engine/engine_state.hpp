@@ -31,7 +31,7 @@ inline constexpr std::string_view STATUS_PLAYBACK_ENDED = "Riproduzione terminat
 // The running recording.
 struct RecordingInfo {
   std::string file_name;  // of the file now being written, without its folder
-  double seconds = 0.0;   // frames written to that file / the recording's rate
+  double seconds = 0.0;   // of the whole recording, its earlier files included
 
   bool operator==(const RecordingInfo&) const = default;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/new_file.hpp"
 #include "platform/system_error.hpp"
 
 namespace koral {
@@ -50,8 +51,12 @@ Result<RawFile> RawFile::open_read(const std::filesystem::path& path) {
   return RawFile(std::move(buf).value());
 }
 
-Result<RawFile> RawFile::create(const std::filesystem::path& path) {
-  auto buf = open_buf(path, std::ios_base::out | std::ios_base::trunc);
+Result<RawFile> RawFile::create_new(const std::filesystem::path& path, bool* exists) {
+  const std::error_code made = create_new_file(path);
+  if (exists) *exists = made == std::errc::file_exists;
+  if (made) return Failure{system_error_text(made)};
+  // The file is ours and empty: opened without truncating, so that nothing else can be lost.
+  auto buf = open_buf(path, std::ios_base::in | std::ios_base::out);
   if (!buf) return Failure{buf.error()};
   return RawFile(std::move(buf).value());
 }

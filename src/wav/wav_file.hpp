@@ -22,8 +22,9 @@ class RawFile {
   // Opens a regular file; anything else (missing, a folder, a pipe, a device) is refused
   // before it is opened, so that nothing waits on it.
   static Result<RawFile> open_read(const std::filesystem::path& path);
-  // Creates the file, or truncates an existing one.
-  static Result<RawFile> create(const std::filesystem::path& path);
+  // Creates a new file; a name that is already taken fails with the system's "exists" code in
+  // `exists`, and is never truncated.
+  static Result<RawFile> create_new(const std::filesystem::path& path, bool* exists = nullptr);
 
   // Reads until `out` is full or the file ends; gives the number of bytes read.
   Result<std::size_t> read_upto(std::span<std::uint8_t> out);

@@ -1,8 +1,12 @@
 #include "wav/wav_info.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <limits>
 #include <system_error>
 
+#include "platform/utc.hpp"
 #include "platform/utf8.hpp"
 
 namespace koral {
@@ -81,6 +85,15 @@ std::vector<std::int64_t> qtr_numbers(std::string_view text) {
     i = end;
   }
   return numbers;
+}
+
+std::string qtr_text(std::uint64_t unix_seconds) {
+  constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  const UtcDateTime t = utc_from_unix(static_cast<std::int64_t>(std::min(unix_seconds, max)));
+  char text[64];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02u:%02u:%02u",
+                static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute, t.second);
+  return text;
 }
 
 void read_info_entries(std::string_view body, std::uint32_t declared_size,

@@ -31,6 +31,9 @@ std::string qrg_digits(std::string_view text);
 // left out. "2024-03-05 07:08:09" gives 2024, 3, 5, 7, 8, 9.
 std::vector<std::int64_t> qtr_numbers(std::string_view text);
 
+// The text of a QTR entry: the UTC date and time of `unix_seconds`, "YYYY-MM-DD HH:MM:SS".
+std::string qtr_text(std::uint64_t unix_seconds);
+
 // Appends the entries of one LIST chunk to `out`. `body` is the part of the chunk body that
 // was read, `declared_size` the chunk's size field. Other list types add nothing.
 void read_info_entries(std::string_view body, std::uint32_t declared_size,

@@ -69,32 +69,16 @@ Status write_sizes(WavWriter& w) {
 }
 
 void rotate(std::optional<WavWriter>& recorder, const RecordingSpec& wanted) {
-  const std::uint64_t limit = recorder->data_limit;
+  Result<WavWriter> next = create_wav_continuation(wanted, unix_now(), *recorder);
   (void)finalize_wav(std::move(*recorder));
   recorder.reset();
-  Result<WavWriter> next = create_wav(wav_continuation_path(wanted.path, unix_now()),
-                                      wanted.sample_rate, wanted.info, limit);
   if (next) recorder.emplace(std::move(next).value());
 }
 
-}  // namespace
-
-void encode_wav_frame(IqSample sample, std::uint8_t* out) {
-  const float parts[2] = {sample.real(), sample.imag()};
-  for (float x : parts) {
-    // std::clamp keeps NaN, which the saturating conversion turns into 0.
-    const auto v = saturate_trunc<std::int32_t>(std::clamp(x, -1.0f, 1.0f) * 8388607.0f);
-    const auto u = static_cast<std::uint32_t>(v);
-    out[0] = static_cast<std::uint8_t>(u & 0xFF);
-    out[1] = static_cast<std::uint8_t>((u >> 8) & 0xFF);
-    out[2] = static_cast<std::uint8_t>((u >> 16) & 0xFF);
-    out += 3;
-  }
-}
-
-Result<WavWriter> create_wav(const std::filesystem::path& path, std::uint32_t sample_rate,
-                             const std::vector<InfoEntry>& info, std::uint64_t data_limit) {
-  Result<RawFile> created = RawFile::create(path);
+Result<WavWriter> create_at(const std::filesystem::path& path, std::uint32_t sample_rate,
+                            const std::vector<InfoEntry>& info, std::uint64_t data_limit,
+                            bool* exists) {
+  Result<RawFile> created = RawFile::create_new(path, exists);
   if (!created) return Failure{"Impossibile creare il file: " + created.error()};
   const std::string list_body = info_list_body(info);
   BufferedFileWriter writer(std::move(created).value(), WAV_WRITE_BUFFER);
@@ -113,6 +97,75 @@ Result<WavWriter> create_wav(const std::filesystem::path& path, std::uint32_t sa
       .sample_rate = sample_rate,
       .data_limit = data_limit,
   };
+}
+
+bool is_qtr(const InfoEntry& entry) {
+  return entry.tag.size() == 3 && (entry.tag[0] | 0x20) == 'q' && (entry.tag[1] | 0x20) == 't' &&
+         (entry.tag[2] | 0x20) == 'r';
+}
+
+}  // namespace
+
+double wav_recording_seconds(const WavWriter& writer) {
+  if (writer.sample_rate == 0) return writer.earlier_seconds;
+  return writer.earlier_seconds +
+         static_cast<double>(writer.frames) / static_cast<double>(writer.sample_rate);
+}
+
+void encode_wav_frame(IqSample sample, std::uint8_t* out) {
+  const float parts[2] = {sample.real(), sample.imag()};
+  for (float x : parts) {
+    // std::clamp keeps NaN, which the saturating conversion turns into 0.
+    const auto v = saturate_trunc<std::int32_t>(std::clamp(x, -1.0f, 1.0f) * 8388607.0f);
+    const auto u = static_cast<std::uint32_t>(v);
+    out[0] = static_cast<std::uint8_t>(u & 0xFF);
+    out[1] = static_cast<std::uint8_t>((u >> 8) & 0xFF);
+    out[2] = static_cast<std::uint8_t>((u >> 16) & 0xFF);
+    out += 3;
+  }
+}
+
+Result<WavWriter> create_wav(const std::filesystem::path& path, std::uint32_t sample_rate,
+                             const std::vector<InfoEntry>& info, std::uint64_t data_limit) {
+  return create_at(path, sample_rate, info, data_limit, nullptr);
+}
+
+Result<WavWriter> create_wav_at_free_name(const std::filesystem::path& path,
+                                          std::uint32_t sample_rate,
+                                          const std::vector<InfoEntry>& info,
+                                          std::uint64_t data_limit) {
+  const std::filesystem::path extension = path.extension();
+  std::filesystem::path stem = path;
+  stem.replace_extension();
+  bool exists = false;
+  Result<WavWriter> created = create_at(path, sample_rate, info, data_limit, &exists);
+  // Far more names than a recording can take within one second; beyond them something else
+  // fills the folder.
+  for (int n = 2; !created && exists && n <= 1000; ++n) {
+    std::filesystem::path next = stem;
+    next += "_" + std::to_string(n);
+    next += extension;
+    created = create_at(next, sample_rate, info, data_limit, &exists);
+  }
+  return created;
+}
+
+Result<WavWriter> create_wav_continuation(const RecordingSpec& wanted, std::uint64_t unix_seconds,
+                                          const WavWriter& previous) {
+  Result<WavWriter> next =
+      create_wav_at_free_name(wav_continuation_path(wanted.path, unix_seconds), wanted.sample_rate,
+                              continuation_info(wanted.info, unix_seconds), previous.data_limit);
+  if (next) next->earlier_seconds = wav_recording_seconds(previous);
+  return next;
+}
+
+std::vector<InfoEntry> continuation_info(const std::vector<InfoEntry>& info,
+                                         std::uint64_t unix_seconds) {
+  std::vector<InfoEntry> out = info;
+  const auto qtr = std::find_if(out.begin(), out.end(), is_qtr);
+  if (qtr == out.end()) return out;
+  qtr->value = qtr_text(unix_seconds);
+  return out;
 }
 
 void write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec& wanted,

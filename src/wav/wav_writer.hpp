@@ -22,8 +22,8 @@ namespace koral {
 inline constexpr std::uint64_t WAV_DATA_LIMIT = 2000000000;
 
 // The header sizes are rewritten after this many seconds of samples, so that a recording cut
-// short by a crash still opens with nearly all of its data.
-inline constexpr std::uint32_t WAV_SIZES_INTERVAL_S = 5;
+// short by a crash or a power loss still opens with all but its last second.
+inline constexpr std::uint32_t WAV_SIZES_INTERVAL_S = 1;
 
 inline constexpr std::size_t WAV_WRITE_BUFFER = 8192;
 
@@ -36,7 +36,11 @@ struct WavWriter {
   std::uint64_t data_limit = WAV_DATA_LIMIT;
   std::uint64_t frames_at_sizes = 0;    // when the header sizes were last written
   std::vector<std::uint8_t> scratch{};  // one block's bytes, kept to spare an allocation a block
+  double earlier_seconds = 0.0;         // of the recording's files before this one
 };
+
+// Seconds of the whole recording: its earlier files and this one's frames.
+double wav_recording_seconds(const WavWriter& writer);
 
 // What a recording was started with; every continuation file is made from it.
 struct RecordingSpec {
@@ -45,10 +49,24 @@ struct RecordingSpec {
   std::uint32_t sample_rate = 0;
 };
 
-// Creates (or truncates) the file and writes the whole header with both sizes 0.
+// Creates the file and writes the whole header with both sizes 0. A file of that name is never
+// replaced: its existence is a failure like any other.
 Result<WavWriter> create_wav(const std::filesystem::path& path, std::uint32_t sample_rate,
                              const std::vector<InfoEntry>& info,
                              std::uint64_t data_limit = WAV_DATA_LIMIT);
+
+// The same at the first name not yet taken among `path` and the names with "_2", "_3", ...
+// before its ".wav".
+Result<WavWriter> create_wav_at_free_name(const std::filesystem::path& path,
+                                          std::uint32_t sample_rate,
+                                          const std::vector<InfoEntry>& info,
+                                          std::uint64_t data_limit = WAV_DATA_LIMIT);
+
+// The next file of a recording, begun at `unix_seconds`: named by wav_continuation_path, at a
+// free name, with the recording's INFO list whose QTR entry says when this file begins. Its
+// seconds follow on from `previous`.
+Result<WavWriter> create_wav_continuation(const RecordingSpec& wanted, std::uint64_t unix_seconds,
+                                          const WavWriter& previous);
 
 // Appends one block; write errors are ignored. When the data pass the writer's limit the file
 // is finalised and the recording goes on in a continuation file; when that cannot be created
@@ -59,6 +77,11 @@ void write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec& w
 // Writes both sizes into the header and closes the file, also after a failure, which is given
 // back (the first one).
 Status finalize_wav(WavWriter&& writer);
+
+// The INFO list of a continuation file begun at `unix_seconds`: the first QTR entry names that
+// time ("YYYY-MM-DD HH:MM:SS", UTC), so that the file's playback clock is its own.
+std::vector<InfoEntry> continuation_info(const std::vector<InfoEntry>& info,
+                                         std::uint64_t unix_seconds);
 
 // The name of a continuation file: the first path without its last extension, "_", the Unix
 // time in seconds, ".wav".

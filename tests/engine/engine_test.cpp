@@ -436,26 +436,39 @@ std::vector<fs::path> wav_files(const fs::path& folder) {
   return files;
 }
 
-TEST_F(EngineTest, ARecordingStartedAgainUnderTheRunningFilesNameReplacesItCleanly) {
-  const fs::path file = dir / "same.wav";
-  EngineRun run({cmd::Start{test::demo_start()}, cmd::StartRecording{file.string(), {}}}, options(),
-                clock);
+TEST_F(EngineTest, ARecordingIsNeverStartedOverAFileThatIsThere) {
+  const fs::path running = dir / "running.wav";
+  const fs::path other = dir.write("other.wav", "the user's own file");
+  EngineRun run({cmd::Start{test::demo_start()}, cmd::StartRecording{running.string(), {}}},
+                options(), clock);
   ASSERT_TRUE(clock->settle());
-  ASSERT_TRUE(clock->step(200ms));
-  run.send(cmd::StartRecording{file.string(), {}});
-  ASSERT_TRUE(clock->step(20ms));
+  ASSERT_TRUE(clock->step(10ms));
+  // The running recording's own name, then another file's: both refused, and the recording
+  // goes on without a gap.
+  for (const fs::path& taken : {running, other}) {
+    SCOPED_TRACE(taken);
+    run.state().with([](EngineState& e) { e.error.reset(); });
+    run.send(cmd::StartRecording{taken.string(), {}});
+    ASSERT_TRUE(clock->step(100ms));
+    const EngineState s = run.snapshot();
+    EXPECT_EQ(s.error, "Impossibile creare il file: Il file esiste già");
+    ASSERT_TRUE(s.recording.has_value());
+    EXPECT_EQ(s.recording->file_name, "running.wav");
+  }
   run.send(cmd::StopRecording{});
   ASSERT_TRUE(clock->step(10ms));
   run.finish();
-
-  // Only the second recording remains, with nothing of the first writer after its data.
-  Result<OpenedWav> made = open_wav(file, 0.0, false);
+  EXPECT_EQ(test::read_file(other), "the user's own file");
+  Result<OpenedWav> made = open_wav(running, 0.0, false);
   ASSERT_TRUE(made.ok()) << made.error();
-  const std::uint64_t frames = made->reader.total_frames;
-  EXPECT_GT(frames, 0u);
-  EXPECT_LT(frames, 20u * 960u);
-  EXPECT_EQ(fs::file_size(file), made->reader.data_offset + frames * 6);
-  EXPECT_EQ(wav_files(dir.path()).size(), 1u);
+  EXPECT_EQ(made->reader.total_frames, 22u * 960u);
+  EXPECT_EQ(wav_files(dir.path()).size(), 2u);
+}
+
+// The Unix time in a continuation file's name ("..._1709625962.wav", "..._1709625962_2.wav").
+std::uint64_t continuation_stamp(const fs::path& file, std::string_view first_stem) {
+  const std::string name = file.stem().string();
+  return std::stoull(name.substr(first_stem.size() + 1));
 }
 
 TEST_F(EngineTest, ARecordingFollowsANewRateOrCentreIntoAContinuationFile) {
@@ -490,30 +503,72 @@ TEST_F(EngineTest, ARecordingFollowsANewRateOrCentreIntoAContinuationFile) {
     ASSERT_TRUE(clock->step(10ms));
     run.send(cmd::Start{c.second});
     ASSERT_TRUE(clock->step(10ms));  // the second demonstration block, then the new start
-    ASSERT_TRUE(clock->step(10ms));
+    // Ten blocks of the second source, the first of them fully published.
+    ASSERT_TRUE(clock->step(100ms));
+    const std::optional<RecordingInfo> published =
+        run.read([](const EngineState& e) { return e.recording; });
     run.finish();
 
     const std::vector<fs::path> files = wav_files(out.path());
     ASSERT_EQ(files.size(), c.files.size());
-    // The continuation's name is the first one's with "_" and the Unix time.
+    // The continuation's name is the first one's with "_" and the Unix time; its QTR says when
+    // it began, so that its playback clock is its own.
+    std::vector<std::string> qtrs = {"2024-03-05 07:08:09"};
     if (files.size() == 2) {
       EXPECT_EQ(files[0], first);
       const std::string name = files[1].filename().string();
       EXPECT_THAT(name, StartsWith("20240305_070809Z_7030kHz_"));
       EXPECT_EQ(files[1].extension(), ".wav");
+      qtrs.push_back(qtr_text(continuation_stamp(files[1], first.stem().string())));
     }
     std::uint64_t frames = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
       Result<OpenedWav> made = open_wav(files[i], 0.0, false);
       ASSERT_TRUE(made.ok()) << made.error();
       EXPECT_EQ(made->reader.sample_rate, c.files[i].first);
-      std::vector<InfoEntry> expected = info;
+      std::vector<InfoEntry> expected = {{"QTR", qtrs[i]}, {"CHAN", "I/Q"}};
       expected.push_back({"QRG", c.files[i].second});
       EXPECT_EQ(made->info, expected);
       frames += made->reader.total_frames;
     }
-    // Two demonstration blocks, then two of the second source.
-    EXPECT_EQ(frames, 2 * 960 + 2 * c.second_block);
+    // Two demonstration blocks, then eleven of the second source.
+    EXPECT_EQ(frames, 2 * 960 + 11 * c.second_block);
+    // That publication names the file written now and counts the whole recording.
+    ASSERT_TRUE(published.has_value());
+    EXPECT_EQ(published->file_name, files.back().filename().string());
+    EXPECT_DOUBLE_EQ(published->seconds,
+                     2 * 960 / 96000.0 + static_cast<double>(c.second_block) / c.files.back().first);
+  }
+}
+
+TEST_F(EngineTest, StartsWithinOneSecondEachGetAContinuationFileOfTheirOwn) {
+  test::TempDir sources;
+  const fs::path slow = sources / "slow.wav";
+  test::write_numbered_wav(slow, 48000, 48000, {{"QRG", "14060000"}});
+  const fs::path first = dir / "rec.wav";
+  EngineRun run({cmd::Start{test::demo_start()}, cmd::StartRecording{first.string(), {}}},
+                options(), clock);
+  ASSERT_TRUE(clock->settle());
+  ASSERT_TRUE(clock->step(10ms));
+  // Quick band keys: four new rates or centres, one block each.
+  const StartParams starts[] = {test::file_start(slow), test::demo_start(),
+                                test::file_start(slow), test::demo_start()};
+  for (const StartParams& p : starts) {
+    run.send(cmd::Start{p});
+    ASSERT_TRUE(clock->step(10ms));
+  }
+  run.finish();
+
+  const std::vector<fs::path> files = wav_files(dir.path());
+  ASSERT_EQ(files.size(), 5u);
+  const std::uint32_t rates[] = {96000, 48000, 96000, 48000, 96000};
+  const std::uint64_t frames[] = {2 * 960, 480, 960, 480, 960};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    Result<OpenedWav> made = open_wav(files[i], 0.0, false);
+    ASSERT_TRUE(made.ok()) << made.error();
+    EXPECT_EQ(made->reader.sample_rate, rates[i]);
+    EXPECT_EQ(made->reader.total_frames, frames[i]);
   }
 }
 

@@ -168,38 +168,38 @@ TEST(WavWriter, HeaderAlreadyOnDiskWhenCreated) {
   (void)finalize_wav(std::move(w));
 }
 
-TEST(WavWriter, SizesAreRewrittenEveryFewSecondsOfRecording) {
-  test::TempDir dir;
-  const auto path = dir / "live.wav";
-  constexpr std::uint32_t rate = 8000;
-  std::optional<WavWriter> recorder = create_ok(path, rate, {});
-  const RecordingSpec wanted{path.string(), {}, rate};
-  const int interval = static_cast<int>(rate * WAV_SIZES_INTERVAL_S);
-  for (int done = 0; done < interval - 1000; done += 1000) {
-    write_wav_frames(recorder, wanted, counting_block(done, 1000));
+TEST(WavWriter, ARecordingCutShortKeepsAllButItsLastSecond) {
+  // What a crash or a power loss leaves: the file as written so far, never finalised.
+  struct Case {
+    int blocks;                   // of 10 ms at 8000 Hz
+    std::uint64_t frames_played;  // as the player finds them
+  };
+  for (const Case& c : {Case{490, 32000}, Case{1240, 96000}, Case{1000, 80000}, Case{990, 72000}}) {
+    SCOPED_TRACE(c.blocks);
+    test::TempDir dir;
+    const auto path = dir / "live.wav";
+    constexpr std::uint32_t rate = 8000;
+    std::optional<WavWriter> recorder = create_ok(path, rate, {});
+    const RecordingSpec wanted{path.string(), {}, rate};
+    for (int b = 0; b < c.blocks; ++b) write_wav_frames(recorder, wanted, counting_block(b * 80, 80));
+    const std::string bytes = read_file(path);
+    EXPECT_EQ(u32_in(bytes, 52), c.frames_played * 6);
+    EXPECT_EQ(u32_in(bytes, 4), 56 + c.frames_played * 6 - 8);
+    Result<OpenedWav> opened = open_wav(path, 0.0, false);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    EXPECT_EQ(opened->reader.total_frames, c.frames_played);
+    const IqBlock back = read_wav_frames(opened->reader, c.frames_played, false);
+    ASSERT_EQ(back.size(), c.frames_played);
+    EXPECT_EQ(back.back().real(), static_cast<float>(c.frames_played - 1) * 0x1p-23f);
+
+    // Finalised, the file has every frame, the later ones in place after the rewrites.
+    ASSERT_TRUE(recorder);
+    ASSERT_TRUE(finalize_wav(std::move(*recorder)).ok());
+    const std::string final_bytes = read_file(path);
+    EXPECT_EQ(final_bytes.size(), 56u + c.blocks * 80u * 6u);
+    EXPECT_EQ(u32_in(final_bytes, 52), static_cast<std::uint32_t>(c.blocks * 80 * 6));
+    EXPECT_EQ(u32_in(final_bytes, 4), final_bytes.size() - 8);
   }
-  // Not yet: the file still claims no data.
-  EXPECT_EQ(u32_in(read_file(path), 52), 0u);
-
-  write_wav_frames(recorder, wanted, counting_block(interval - 1000, 1000));
-  write_wav_frames(recorder, wanted, counting_block(interval, 500));
-  // What a crash now would leave: the sizes of the first interval, and later samples in place.
-  const std::string bytes = read_file(path);
-  EXPECT_EQ(u32_in(bytes, 52), static_cast<std::uint32_t>(interval * 6));
-  EXPECT_EQ(u32_in(bytes, 4), static_cast<std::uint32_t>(56 + interval * 6 - 8));
-  Result<OpenedWav> opened = open_wav(path, 0.0, false);
-  ASSERT_TRUE(opened.ok()) << opened.error();
-  EXPECT_EQ(opened->reader.total_frames, static_cast<std::uint64_t>(interval));
-  const IqBlock back = read_wav_frames(opened->reader, interval, false);
-  ASSERT_EQ(back.size(), static_cast<std::size_t>(interval));
-  EXPECT_EQ(back.back().real(), (interval - 1) * 0x1p-23f);
-
-  ASSERT_TRUE(recorder);
-  ASSERT_TRUE(finalize_wav(std::move(*recorder)).ok());
-  const std::string final_bytes = read_file(path);
-  EXPECT_EQ(final_bytes.size(), 56u + (interval + 500) * 6u);
-  EXPECT_EQ(u32_in(final_bytes, 52), static_cast<std::uint32_t>((interval + 500) * 6));
-  EXPECT_EQ(u32_in(final_bytes, 4), final_bytes.size() - 8);
 }
 
 TEST(WavWriter, RotatesIntoAContinuationFilePastTheLimit) {
@@ -217,7 +217,9 @@ TEST(WavWriter, RotatesIntoAContinuationFilePastTheLimit) {
   ASSERT_TRUE(recorder);
   const std::string next = recorder->path.string();
   EXPECT_EQ(recorder->frames, 0u);
+  EXPECT_DOUBLE_EQ(wav_recording_seconds(*recorder), 120.0 / 96000.0);
   write_wav_frames(recorder, wanted, counting_block(120, 30));
+  EXPECT_DOUBLE_EQ(wav_recording_seconds(*recorder), 150.0 / 96000.0);
   ASSERT_TRUE(finalize_wav(std::move(*recorder)).ok());
 
   const std::string stem = (dir / "20240305_070809Z_7030kHz_").string();
@@ -231,20 +233,83 @@ TEST(WavWriter, RotatesIntoAContinuationFilePastTheLimit) {
     std::string path;
     int first_frame;
     std::uint64_t frames;
+    std::string qtr;  // each file's own start
   };
-  for (const Expect& e : {Expect{first, 0, 120}, Expect{next, 120, 30}}) {
+  for (const Expect& e :
+       {Expect{first, 0, 120, "2024-03-05 07:08:09"}, Expect{next, 120, 30, qtr_text(stamp)}}) {
     SCOPED_TRACE(e.path);
     const std::string bytes = read_file(e.path);
     EXPECT_EQ(u32_in(bytes, 158), e.frames * 6);
     EXPECT_EQ(u32_in(bytes, 4), bytes.size() - 8);
     Result<OpenedWav> opened = open_wav(e.path, 0.0, false);
     ASSERT_TRUE(opened.ok()) << opened.error();
-    // QTR still names the start of the first file.
-    EXPECT_EQ(opened->info, RECORDING_INFO);
+    std::vector<InfoEntry> info = RECORDING_INFO;
+    info[3].value = e.qtr;
+    EXPECT_EQ(opened->info, info);
     EXPECT_EQ(opened->sample_rate, 96000.0);
     EXPECT_EQ(read_wav_frames(opened->reader, 1000, false),
               counted_back(e.first_frame, static_cast<int>(e.frames)));
   }
+}
+
+TEST(WavWriter, RotationsWithinOneSecondTakeFreeNamesAndLoseNothing) {
+  test::TempDir dir;
+  const std::string first = (dir / "rec.wav").string();
+  const RecordingSpec wanted{first, {}, 8000};
+  // A continuation named by the time already exists: it is left alone, like the first file's.
+  const std::uint64_t now = unix_now();
+  const std::string taken = "rec_" + std::to_string(now) + ".wav";
+  dir.write(taken, "someone else's");
+  // Every block passes the limit: each rotation comes within the same second as the last.
+  std::optional<WavWriter> recorder = create_ok(first, 8000, {}, 50);
+  for (int block = 0; block < 6; ++block) write_wav_frames(recorder, wanted, counting_block(block * 10, 10));
+  ASSERT_TRUE(recorder);
+  ASSERT_TRUE(finalize_wav(std::move(*recorder)).ok());
+  if (unix_now() != now) GTEST_SKIP() << "the clock passed a second: the names are not all taken";
+
+  EXPECT_EQ(read_file(dir / taken), "someone else's");
+  const std::string stem = "rec_" + std::to_string(now);
+  const std::vector<std::string> names = {"rec.wav", stem + "_2.wav", stem + "_3.wav",
+                                          stem + "_4.wav", stem + "_5.wav", stem + "_6.wav",
+                                          stem + "_7.wav"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    Result<OpenedWav> opened = open_wav(dir / names[i], 0.0, false);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    const int frames = i + 1 < names.size() ? 10 : 0;
+    EXPECT_EQ(read_wav_frames(opened->reader, 100, false),
+              counted_back(static_cast<int>(i) * 10, frames));
+  }
+}
+
+TEST(WavWriter, NeverReplacesAFileThatIsThere) {
+  test::TempDir dir;
+  const auto path = dir.write("old.wav", "the user's recording");
+  Result<WavWriter> created = create_wav(path, 96000, RECORDING_INFO);
+  ASSERT_FALSE(created.ok());
+  EXPECT_EQ(created.error(), "Impossibile creare il file: Il file esiste già");
+  EXPECT_EQ(read_file(path), "the user's recording");
+
+  // The free-name form goes past it, and past a folder of the next name too.
+  std::filesystem::create_directory(dir / "old_2.wav");
+  Result<WavWriter> beside = create_wav_at_free_name(path, 96000, {});
+  ASSERT_TRUE(beside.ok()) << beside.error();
+  EXPECT_EQ(beside->path, dir / "old_3.wav");
+  ASSERT_TRUE(finalize_wav(std::move(beside).value()).ok());
+  EXPECT_EQ(read_file(path), "the user's recording");
+}
+
+TEST(WavWriter, AContinuationsQtrNamesItsOwnStart) {
+  const struct {
+    std::vector<InfoEntry> info;
+    std::vector<InfoEntry> expected;
+  } cases[] = {
+      {{{"IART", "Ada"}, {"qtr", "2024-03-05 07:08:09"}, {"QTR", "x"}},
+       {{"IART", "Ada"}, {"qtr", "2024-03-05 08:06:02"}, {"QTR", "x"}}},
+      {{{"QTRX", "keep"}, {"CHAN", "I/Q"}}, {{"QTRX", "keep"}, {"CHAN", "I/Q"}}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(continuation_info(c.info, 1709625962), c.expected);
 }
 
 TEST(WavWriter, RecordingEndsWhenTheContinuationCannotBeCreated) {

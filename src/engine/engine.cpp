@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -33,6 +34,22 @@ using std::chrono::milliseconds;
 constexpr MonoDuration IDLE_SLEEP = milliseconds(30);
 constexpr MonoDuration LIVE_WAIT = milliseconds(200);
 constexpr MonoDuration PUBLISH_PERIOD = milliseconds(100);
+
+// The memory a Start may claim for one source, and what the buffers that grow with the rate
+// take per hertz: the block, a live source's catch-up bite, the recorder's bytes of a bite and
+// the pipeline's own sample buffers.
+constexpr double ENGINE_MEMORY_LIMIT_MIB = 512.0;
+constexpr double ENGINE_BYTES_PER_HZ = 8.0;
+
+double engine_memory_bytes(double sample_rate) {
+  const double ring = static_cast<double>(waterfall_size(sample_rate)) * WATERFALL_ROWS;
+  return ring + ENGINE_BYTES_PER_HZ * sample_rate;
+}
+
+std::string format_hz(double hz) {
+  if (!std::isfinite(hz)) return std::to_string(hz);
+  return std::to_string(saturate_round<std::int64_t>(hz)) + " Hz";
+}
 
 // A block of one loop pass; `preparing` when it belongs to the demonstration pre-roll.
 struct TakenBlock {
@@ -76,6 +93,18 @@ struct FullPublication {
   std::optional<PlayedFile> file{};  // when the source is a played file
 };
 
+// A source whose rate the pipeline cannot run, or whose buffers would need more memory than is
+// sensible, gives a message; the waterfall ring of a 2-MHz recording (128 MiB) is fine.
+std::optional<std::string> refuse_rate(double sample_rate) {
+  if (!(sample_rate >= 1.0) || !std::isfinite(sample_rate)) {
+    return "Frequenza di campionamento non utilizzabile: " + format_hz(sample_rate);
+  }
+  const double mib = engine_memory_bytes(sample_rate) / 1048576.0;
+  if (mib <= ENGINE_MEMORY_LIMIT_MIB) return std::nullopt;
+  return "Frequenza di campionamento troppo alta: " + format_hz(sample_rate) + " (servirebbero " +
+         std::to_string(saturate_round<std::int64_t>(mib)) + " MiB di memoria)";
+}
+
 class Engine {
  public:
   Engine(SharedEngineState state, SharedEngineParams params, CommandReceiver commands,
@@ -92,6 +121,13 @@ class Engine {
   void report_failure(const char* what) noexcept;
 
  private:
+  // Runs one step of the loop; a failure inside it is reported and the engine recovers. False
+  // after a failure.
+  template <class F>
+  bool guarded(F&& step) noexcept;
+  void recover(const char* what) noexcept;
+  void pass();
+  void handle_guarded(EngineCommand& command);
   MonoTime now() const { return options_.clock.now(); }
   void sleep(MonoDuration d) const { options_.clock.sleep(d); }
 
@@ -155,18 +191,23 @@ void Engine::start(const std::string& output_device) {
 void Engine::run() {
   for (;;) {
     if (!take_commands()) return;
-    params_.with([&](const EngineParams& p) { params_copy_ = p; });
-    if (!pipeline_) {
-      sleep(IDLE_SLEEP);
-      continue;
-    }
-    if (!params_copy_.running) {
-      stopped_pass();
-      continue;
-    }
-    std::optional<TakenBlock> block = take_block(block_length(pipeline_->sample_rate));
-    if (block) process(*block);
+    // A failure ends the source and the pass, never the loop: the next commands are taken.
+    if (!guarded([&] { pass(); })) sleep(IDLE_SLEEP);
   }
+}
+
+void Engine::pass() {
+  params_.with([&](const EngineParams& p) { params_copy_ = p; });
+  if (!pipeline_) {
+    sleep(IDLE_SLEEP);
+    return;
+  }
+  if (!params_copy_.running) {
+    stopped_pass();
+    return;
+  }
+  std::optional<TakenBlock> block = take_block(block_length(pipeline_->sample_rate));
+  if (block) process(*block);
 }
 
 bool Engine::take_commands() {
@@ -174,7 +215,7 @@ bool Engine::take_commands() {
     EngineCommand command;
     switch (commands_.try_recv(command)) {
       case RecvStatus::item:
-        std::visit([this](auto& c) { handle(c); }, command);
+        handle_guarded(command);
         break;
       case RecvStatus::empty:
         return true;
@@ -182,6 +223,54 @@ bool Engine::take_commands() {
         return false;
     }
   }
+}
+
+void Engine::handle_guarded(EngineCommand& command) {
+  // A Start or SetCenter that fails part-way still counts as taken, once, or the user interface
+  // would wait for it for ever.
+  const bool counted = std::holds_alternative<cmd::Start>(command) ||
+                       std::holds_alternative<cmd::SetCenter>(command);
+  const std::uint64_t before =
+      counted ? state_.with([](const EngineState& s) { return s.starts_taken; }) : 0;
+  if (guarded([&] { std::visit([this](auto& c) { handle(c); }, command); }) || !counted) return;
+  state_.with([&](EngineState& s) {
+    if (s.starts_taken == before) ++s.starts_taken;
+  });
+}
+
+template <class F>
+bool Engine::guarded(F&& step) noexcept {
+  try {
+    step();
+    return true;
+  } catch (const std::bad_alloc&) {
+    recover("memoria insufficiente");
+  } catch (const std::exception& e) {
+    recover(e.what());
+  } catch (...) {
+    recover("eccezione sconosciuta");
+  }
+  return false;
+}
+
+// The source and the pipeline may have failed half-way through a change: both go, a running
+// recording is finalised, and the call map is kept for the next source where it can be.
+void Engine::recover(const char* what) noexcept {
+  try {
+    stop_recorder();
+  } catch (...) {
+    recorder_.reset();
+    recording_spec_.reset();
+  }
+  try {
+    if (pipeline_) {
+      for (auto& [call, entry] : pipeline_->calls) saved_calls_.insert_or_assign(call, entry);
+    }
+  } catch (...) {
+  }
+  pipeline_.reset();
+  source_ = std::monostate{};
+  report_failure(what);
 }
 
 void Engine::shutdown() {
@@ -199,9 +288,11 @@ void Engine::report_failure(const char* what) noexcept {
     state_.with([&](EngineState& s) {
       s.error = std::move(message);
       s.receiving = false;
+      s.source_started = false;
+      s.recording.reset();
     });
   } catch (...) {
-    // Out of memory even for the message: the thread ends without it.
+    // Out of memory even for the message: the state shows the last one.
   }
 }
 
@@ -237,6 +328,15 @@ void Engine::handle(cmd::Start& c) {
   }
 
   OpenedSource& o = opened.value();
+  if (std::optional<std::string> refused = refuse_rate(o.sample_rate)) {
+    state_.with([&](EngineState& s) {
+      s.error = std::move(*refused);
+      s.receiving = false;
+      s.source_started = false;
+      ++s.starts_taken;
+    });
+    return;  // the new source closes here, before anything of its size is allocated
+  }
   source_ = std::move(o.source);
   if (PacingClock* clock = pacing_clock(source_)) restart_clock(*clock, now());
   Pipeline pipeline = pipeline_new(o.sample_rate, o.centre_hz, filter_bw);
@@ -541,18 +641,20 @@ void Engine::publish(bool preparing) {
 
 void run_engine(SharedEngineState state, SharedEngineParams params, CommandReceiver commands,
                 std::string output_device, EngineOptions options) noexcept {
-  // Nothing may escape the thread: a failure is reported and the engine ends in order, with
-  // every lock already released by the hold that failed.
+  // Nothing may escape the thread. A failure inside a pass or a command is reported and the
+  // loop goes on (every lock is already released by the hold that failed); only a failure to
+  // set the engine up ends it.
   try {
     Engine engine(state, std::move(params), std::move(commands), std::move(options));
     try {
       engine.start(output_device);
-      engine.run();
     } catch (const std::exception& e) {
+      // Without its audio output or its call list the engine still runs.
       engine.report_failure(e.what());
     } catch (...) {
       engine.report_failure("eccezione sconosciuta");
     }
+    engine.run();
     try {
       engine.shutdown();
     } catch (...) {

@@ -593,25 +593,81 @@ TEST_F(EngineTest, ClosingTheChannelWhileRecordingFinalisesTheFileAndEndsTheThre
   EXPECT_EQ(made->reader.total_frames, 4u * 960u);
 }
 
-TEST_F(EngineTest, AFailureInsideTheEngineIsReportedAndEndsItInOrder) {
+TEST_F(EngineTest, AFailureInsideTheEngineEndsTheSourceNotTheEngine) {
   const fs::path recording = dir / "rec.wav";
   int starts = 0;
   const SourceFactory failing_second = [&](const StartParams& p) -> Result<OpenedSource> {
     if (++starts == 2) throw std::runtime_error("guasto");
     return open_source(p);
   };
-  EngineRun run({cmd::Start{test::demo_start()}, cmd::StartRecording{recording.string(), {}},
-                 cmd::Start{test::demo_start()}},
-                options({}, failing_second), clock);
-  // The thread ends by itself, with the channel still open.
-  run.thread().join();
-  const EngineState s = run.snapshot();  // the lock is free
+  EngineRun run({cmd::Start{test::demo_start()}, cmd::StartRecording{recording.string(), {}}},
+                options(calls_file(), failing_second), clock);
+  ASSERT_TRUE(clock->settle());
+  ASSERT_TRUE(clock->step(100ms));
+  ASSERT_EQ(call_names(run.snapshot()), (std::vector<std::string>{"DL1ABC", "IK2XYZ"}));
+
+  run.send(cmd::Start{test::demo_start()});
+  ASSERT_TRUE(clock->step(10ms));  // the block it waited for, then the failing Start
+  ASSERT_TRUE(clock->step(30ms));  // an idle pass: the engine is still there
+  EngineState s = run.snapshot();
   EXPECT_EQ(s.error, "Errore interno del motore: guasto");
   EXPECT_FALSE(s.receiving);
+  EXPECT_FALSE(s.source_started);
+  EXPECT_FALSE(s.recording.has_value());
+  EXPECT_EQ(s.starts_taken, 2u);  // the failed Start is taken like any other
+  // The recording ended with the source, its sizes written.
   Result<OpenedWav> made = open_wav(recording, 0.0, false);
   ASSERT_TRUE(made.ok()) << made.error();
-  EXPECT_EQ(made->reader.total_frames, 0u);
-  run.send(cmd::ClearLabels{});  // lost without notice
+  EXPECT_EQ(made->reader.total_frames, 11u * 960u);
+
+  // Commands are still taken: the next Start works, with the call list kept.
+  run.send(cmd::Start{test::demo_start()});
+  ASSERT_TRUE(clock->step(30ms));
+  ASSERT_TRUE(clock->step(100ms));
+  s = run.snapshot();
+  EXPECT_FALSE(s.error.has_value());
+  EXPECT_TRUE(s.source_started);
+  EXPECT_EQ(s.status, "In ricezione");
+  EXPECT_EQ(call_names(s), (std::vector<std::string>{"DL1ABC", "IK2XYZ"}));
+}
+
+TEST_F(EngineTest, ASourceWhoseRateNoPipelineCanRunIsRefused) {
+  struct Case {
+    double rate;
+    const char* error;
+  };
+  const Case cases[] = {
+      {1e9, "Frequenza di campionamento troppo alta: 1000000000 Hz (servirebbero 7757 MiB di "
+            "memoria)"},
+      {0.0, "Frequenza di campionamento non utilizzabile: 0 Hz"},
+      {std::numeric_limits<double>::infinity(),
+       "Frequenza di campionamento non utilizzabile: inf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    clock = ManualClock::make();
+    const SourceFactory odd_rate = [&](const StartParams& p) -> Result<OpenedSource> {
+      Result<OpenedSource> opened = open_source(p);
+      if (p.preroll_secs == 1.0f) opened->sample_rate = c.rate;
+      return opened;
+    };
+    EngineRun run({cmd::Start{test::demo_start()}, cmd::Start{test::demo_start(1.0f)}},
+                  options({}, odd_rate), clock);
+    ASSERT_TRUE(clock->settle());
+    EngineState s = run.snapshot();
+    EXPECT_EQ(s.error, c.error);
+    EXPECT_FALSE(s.source_started);
+    EXPECT_EQ(s.starts_taken, 2u);
+    EXPECT_EQ(s.waterfall_width, 4096u);  // the first source's ring, never replaced
+    EXPECT_EQ(s.sample_rate, 96000.0);
+
+    run.send(cmd::Start{test::demo_start()});
+    ASSERT_TRUE(clock->step(30ms));
+    ASSERT_TRUE(clock->step(10ms));
+    s = run.snapshot();
+    EXPECT_FALSE(s.error.has_value());
+    EXPECT_EQ(s.waterfall_version, 1u);
+  }
 }
 
 // A Perseus receiver on the fake driver whose blocks come from the test: the factory opens the

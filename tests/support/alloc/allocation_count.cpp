@@ -4,14 +4,17 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 namespace {
 std::atomic<long> allocations{0};
+std::atomic<std::size_t> largest_allowed{std::numeric_limits<std::size_t>::max()};
 }  // namespace
 
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  if (size > largest_allowed.load(std::memory_order_relaxed)) throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -21,5 +24,10 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace koral::test {
 
 long allocation_count() { return allocations.load(std::memory_order_relaxed); }
+
+AllocationLimit::AllocationLimit(std::size_t bytes) { largest_allowed.store(bytes); }
+AllocationLimit::~AllocationLimit() {
+  largest_allowed.store(std::numeric_limits<std::size_t>::max());
+}
 
 }  // namespace koral::test

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KORAL_LEAK_CHECKS 1
@@ -173,6 +175,10 @@ constexpr RtAudioFormat host_format<float>() {
   return RTAUDIO_FLOAT32;
 }
 
+// A host that warns on this many buffers in a row is broken, however it words it: the sound
+// server gone, the host reports each failed read as a warning and calls back at full speed.
+constexpr unsigned WARNINGS_IN_A_ROW = 20;
+
 }  // namespace
 
 struct AudioStream::Core {
@@ -182,6 +188,16 @@ struct AudioStream::Core {
   std::function<void(void* buffer, unsigned frames)> data;
   StreamErrorFn error;
   std::atomic<bool> failed{false};
+  std::atomic<std::uint64_t> warnings{0};
+  // The stream's thread only: whether a warning came since the last buffer, how many buffers in
+  // a row had one, and the last one's text.
+  bool warned = false;
+  unsigned warned_buffers = 0;
+  std::string last_warning;
+  // Reports injected by a test, handed over to the stream's thread.
+  std::mutex injected_mutex;
+  std::vector<std::pair<HostReport, std::string>> injected;
+  std::atomic<bool> any_injected{false};
 };
 
 namespace {
@@ -206,9 +222,19 @@ class CallScope {
   std::string* previous_;
 };
 
+// Marks the stream failed and tells its owner, once. The data callback then stops it: a broken
+// stream keeps calling back at full speed.
+void fail_stream(AudioStream::Core& core, const std::string& text) {
+  if (core.failed.exchange(true) || !core.error) return;
+  try {
+    core.error(text.empty() ? std::string("errore del dispositivo audio") : text);
+  } catch (...) {
+  }
+}
+
 void on_host_error(RtAudioError::Type type, const std::string& text) {
+  const bool warning = type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING;
   if (t_call_error != nullptr) {
-    const bool warning = type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING;
     if (!warning && t_call_error->empty()) {
       *t_call_error = text.empty() ? std::string("errore del dispositivo audio") : text;
     }
@@ -216,19 +242,50 @@ void on_host_error(RtAudioError::Type type, const std::string& text) {
   }
   AudioStream::Core* core = t_stream;
   if (core == nullptr) return;
-  // A broken stream keeps calling back at full speed; the data callback stops it instead.
-  core->failed.store(true);
-  if (!core->error) return;
-  try {
-    core->error(text);
-  } catch (...) {
+  if (!warning) {
+    fail_stream(*core, text);
+    return;
   }
+  core->warnings.fetch_add(1, std::memory_order_relaxed);
+  core->warned = true;
+  core->last_warning = text;
+}
+
+void deliver_injected(AudioStream::Core& core) {
+  if (!core.any_injected.load()) return;
+  std::vector<std::pair<AudioStream::HostReport, std::string>> reports;
+  {
+    std::lock_guard<std::mutex> lock(core.injected_mutex);
+    reports.swap(core.injected);
+    core.any_injected.store(false);
+  }
+  for (const auto& [report, text] : reports) {
+    on_host_error(report == AudioStream::HostReport::warning ? RtAudioError::WARNING
+                                                             : RtAudioError::SYSTEM_ERROR,
+                  text);
+  }
+}
+
+// Counts the buffers in a row that came after a warning; too many make the stream fail.
+void judge_warnings(AudioStream::Core& core) {
+  if (!core.warned) {
+    core.warned_buffers = 0;
+    return;
+  }
+  core.warned = false;
+  if (++core.warned_buffers >= WARNINGS_IN_A_ROW) fail_stream(core, core.last_warning);
 }
 
 int on_host_data(void* output, void* input, unsigned frames, double /*time*/,
                  RtAudioStreamStatus /*status*/, void* user) {
   auto* core = static_cast<AudioStream::Core*>(user);
   t_stream = core;
+  try {
+    deliver_injected(*core);
+    judge_warnings(*core);
+  } catch (...) {
+    core->failed.store(true);
+  }
   void* buffer = core->input ? input : output;
   if (!core->failed.load()) {
     try {
@@ -376,6 +433,17 @@ Status AudioStream::play() {
 }
 
 bool AudioStream::failed() const { return core_ && core_->failed.load(); }
+
+std::uint64_t AudioStream::warnings() const {
+  return core_ ? core_->warnings.load(std::memory_order_relaxed) : 0;
+}
+
+void AudioStream::inject_host_report(HostReport report, std::string text) {
+  if (!core_) return;
+  std::lock_guard<std::mutex> lock(core_->injected_mutex);
+  core_->injected.emplace_back(report, std::move(text));
+  core_->any_injected.store(true);
+}
 
 template <class S>
 Result<AudioStream> build_input_stream(const AudioDevice& device, unsigned channels,

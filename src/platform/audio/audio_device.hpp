@@ -62,8 +62,8 @@ Result<StreamConfig> default_input_config(const AudioDevice& device);
 Result<StreamConfig> default_output_config(const AudioDevice& device);
 
 // Data callbacks receive one device buffer of interleaved samples; error callbacks the
-// layer's text. Both run on the stream's own thread and must not throw (a throw is caught
-// and stops the stream).
+// layer's text of a failure that stopped the stream, once. Both run on the stream's own thread
+// and must not throw (a throw is caught and stops the stream).
 template <class S>
 using CaptureFn = std::function<void(std::span<const S>)>;
 template <class S>
@@ -82,9 +82,20 @@ class AudioStream {
 
   Status play();
 
-  // True once the host reported an error on the running stream; the stream has then
-  // stopped itself rather than keep calling back on a broken device.
+  // True once the host reported a fatal error on the running stream, or a warning on every
+  // one of many buffers in a row; the stream has then stopped itself rather than keep calling
+  // back on a broken device.
   bool failed() const;
+
+  // The host's warnings on the running stream (an overrun, an underrun): counted, and the
+  // blocks go on.
+  std::uint64_t warnings() const;
+
+  // What the host can report on the stream's thread.
+  enum class HostReport { warning, error };
+  // For tests: the host reports this on the stream's own thread just before its next buffer,
+  // through the same path as its own reports.
+  void inject_host_report(HostReport report, std::string text);
 
  private:
   std::unique_ptr<Core> core_;

@@ -163,6 +163,50 @@ TEST(AudioStreamPulse, ServerGoneStopsTheStreamAndReportsOnce) {
   EXPECT_EQ(errors, 1);
 }
 
+TEST(AudioStreamPulse, AHostWarningIsCountedAndOnlyAnErrorStopsTheStream) {
+  PulseServer server({STEREO});
+  ASSERT_TRUE(server.ready()) << server.log();
+  auto device = default_input_device();
+  ASSERT_TRUE(device);
+  const struct {
+    const char* name;
+    AudioStream::HostReport report;
+    bool stops;
+  } cases[] = {{"overrun warning", AudioStream::HostReport::warning, false},
+               {"fatal error", AudioStream::HostReport::error, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<long> buffers{0};
+    std::atomic<int> errors{0};
+    auto stream = build_input_stream<float>(
+        *device, 2, 48000, [&](std::span<const float>) { ++buffers; },
+        [&](const std::string& text) {
+          EXPECT_EQ(text, "guasto");
+          ++errors;
+        });
+    ASSERT_TRUE(stream.ok()) << stream.error();
+    ASSERT_TRUE(stream->play().ok());
+    ASSERT_TRUE(eventually([&] { return buffers > 0; }));
+
+    stream->inject_host_report(c.report, "guasto");
+    if (c.stops) {
+      ASSERT_TRUE(eventually([&] { return stream->failed(); }));
+      const long after = buffers;
+      std::this_thread::sleep_for(100ms);
+      EXPECT_EQ(buffers, after);
+      EXPECT_EQ(errors, 1);
+      EXPECT_EQ(stream->warnings(), 0u);
+    } else {
+      ASSERT_TRUE(eventually([&] { return stream->warnings() == 1; }));
+      // Blocks keep flowing after it, and nobody is told of a failure.
+      const long after = buffers;
+      ASSERT_TRUE(eventually([&] { return buffers > after + 5; }));
+      EXPECT_FALSE(stream->failed());
+      EXPECT_EQ(errors, 0);
+    }
+  }
+}
+
 TEST(AudioStreamPulse, ACallbackThatThrowsStopsTheStream) {
   PulseServer server({STEREO});
   ASSERT_TRUE(server.ready()) << server.log();

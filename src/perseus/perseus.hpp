@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,21 +25,23 @@ struct FpgaImage {
   std::string_view name;  // the file is name + ".sbs", beside the driver library
   uint32_t sample_rate;   // Hz
   uint32_t block_bytes;   // driver buffer size, a whole number of 6-byte frames
-  // Handed to FpgaConfig unread. These bytes come with the driver's image files: enter them
-  // from the files of the driver that is used; the program gives them no meaning.
-  std::array<uint8_t, 6> descriptor;
+  // Handed to FpgaConfig unread. These bytes come with the driver's image files; the program
+  // gives them no meaning. Until they are known the receiver is not started: made-up bytes
+  // would be sent to a real receiver.
+  std::optional<std::array<uint8_t, 6>> descriptor;
 };
 
 inline constexpr std::array<FpgaImage, 5> FPGA_IMAGES = {{
-    {"perseus48k24v31", 48000, 6144, {0, 0, 0, 0, 0, 0}},
-    {"perseus96k24v31", 96000, 12288, {0, 0, 0, 0, 0, 0}},
-    {"perseus192k24v31", 192000, 24576, {0, 0, 0, 0, 0, 0}},
-    {"perseus125k24v21", 125000, 12288, {0, 0, 0, 0, 0, 0}},
-    {"perseus250k24v21", 250000, 24576, {0, 0, 0, 0, 0, 0}},
+    {"perseus48k24v31", 48000, 6144, std::nullopt},
+    {"perseus96k24v31", 96000, 12288, std::nullopt},
+    {"perseus192k24v31", 192000, 24576, std::nullopt},
+    {"perseus125k24v21", 125000, 12288, std::nullopt},
+    {"perseus250k24v21", 250000, 24576, std::nullopt},
 }};
 
 // The image for a sample rate, or null when the receiver has none for it.
-const FpgaImage* fpga_image_for_rate(uint32_t sample_rate);
+const FpgaImage* fpga_image_for_rate(uint32_t sample_rate,
+                                     std::span<const FpgaImage> images = FPGA_IMAGES);
 
 // The receiver's preselector filters 0..9, bounds included; filter 10 is the wide band.
 struct PreselectorFilter {
@@ -143,10 +146,11 @@ struct PerseusStart {
 
 // Brings the receiver up and starts streaming, or gives one message; whatever was loaded or
 // opened on the way is closed and freed before a failure is returned. An empty (or all
-// white-space) perseus_dll searches for the library.
+// white-space) perseus_dll searches for the library. An image whose descriptor is not known is
+// refused before the library is loaded.
 Result<PerseusStart> open_perseus(std::string_view perseus_dll, uint32_t sample_rate, double lo_hz,
                                   uint32_t atten_db, int32_t presel, bool iq_swap, bool preamp,
-                                  bool dither);
+                                  bool dither, std::span<const FpgaImage> images = FPGA_IMAGES);
 
 // The first usable perseususb.dll: beside the program, then in the usual install folders.
 std::optional<std::filesystem::path> find_perseus_dll();

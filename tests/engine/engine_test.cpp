@@ -15,6 +15,7 @@
 #include "engine/engine_harness.hpp"
 #include "perseus/perseus.hpp"
 #include "platform/utc.hpp"
+#include "support/fake_perseus/fake_fpga_images.hpp"
 #include "support/fake_perseus/fake_perseus.hpp"
 #include "support/pulse_server.hpp"
 #include "support/temp_dir.hpp"
@@ -679,7 +680,7 @@ struct FedPerseus {
 
   SourceFactory factory() {
     return [this](const StartParams& p) -> Result<OpenedSource> {
-      Result<OpenedSource> opened = open_source(p);
+      Result<OpenedSource> opened = open_source_with_fpga_images(p, test::FAKE_FPGA_IMAGES);
       if (!opened) return opened;
       auto [tx, rx] = make_channel<IqBlock>();
       for (std::size_t i = 0; i < queued_at_start; ++i) tx.send(IqBlock(960));

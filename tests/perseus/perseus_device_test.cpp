@@ -15,6 +15,7 @@
 
 #include "pe_bytes.hpp"
 #include "perseus/perseus.hpp"
+#include "support/fake_perseus/fake_fpga_images.hpp"
 #include "support/fake_perseus/fake_perseus.hpp"
 #include "support/temp_dir.hpp"
 
@@ -34,7 +35,7 @@ void overwrite(const std::filesystem::path& path, const std::string& bytes) {
 // What the driver receives as the descriptor of an image: its six bytes and two zero bytes.
 std::string descriptor_text(uint32_t rate) {
   std::string text;
-  for (uint8_t b : fpga_image_for_rate(rate)->descriptor) {
+  for (uint8_t b : *fpga_image_for_rate(rate, test::FAKE_FPGA_IMAGES)->descriptor) {
     char digits[4];
     std::snprintf(digits, sizeof digits, "%02X ", b);
     text += digits;
@@ -58,7 +59,8 @@ struct Options {
 };
 
 Result<PerseusStart> open(const std::string& dll, const Options& o = {}) {
-  return open_perseus(dll, o.rate, o.lo_hz, o.atten_db, o.presel, o.iq_swap, o.preamp, o.dither);
+  return open_perseus(dll, o.rate, o.lo_hz, o.atten_db, o.presel, o.iq_swap, o.preamp, o.dither,
+                      test::FAKE_FPGA_IMAGES);
 }
 
 IqBlock next_block(IqReceiver& iq) {
@@ -110,6 +112,22 @@ TEST(OpenPerseus, BringsTheReceiverUpStreamsAndClosesInOrder) {
   IqBlock block;
   EXPECT_EQ(started->iq.try_recv(block), RecvStatus::closed);
   EXPECT_TRUE(fake.freed_by_program());
+}
+
+TEST(OpenPerseus, WithoutItsImagesDescriptorsTheReceiverIsNotStarted) {
+  // The program's own table holds no descriptor yet: nothing made up reaches the receiver.
+  for (const FpgaImage& image : FPGA_IMAGES) {
+    SCOPED_TRACE(image.name);
+    test::FakePerseus fake;
+    auto started = open_perseus(fake.dll().string(), image.sample_rate, 7030000.0, 0,
+                                AUTOMATIC_PRESELECTOR, false, false, false);
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error(),
+              "Il programma non conosce ancora il descrittore a 6 byte dell'immagine FPGA " +
+                  std::string(image.name) +
+                  ".sbs: il Perseus non può essere avviato senza quei valori");
+    EXPECT_THAT(fake.calls(), IsEmpty());
+  }
 }
 
 struct RateCase {

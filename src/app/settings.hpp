@@ -82,7 +82,9 @@ std::optional<Settings> parse_settings(std::string_view text, const Settings& de
 // any rule. Never fails.
 Settings load_settings(const std::filesystem::path& data_folder);
 // Writes the folder's settings.json, creating the folder; the old file is replaced in one step.
-// Failures are ignored: the next save tries again.
+// An old file that does not load is first moved aside to settings.json.bak (replacing an older
+// one); when that cannot be done the save is skipped. Failures are ignored: the next save
+// tries again.
 void save_settings(const Settings& settings, const std::filesystem::path& data_folder);
 
 }  // namespace koral

@@ -64,6 +64,9 @@ std::optional<std::vector<CallEntry>> parse_calls(std::string_view text) {
 void save_calls(const std::filesystem::path& file, std::span<const CallEntry> entries) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  // A file that did not load gave an empty list; it goes aside before the save replaces it.
+  const auto loads = [](std::string_view text) { return parse_calls(text).has_value(); };
+  if (!set_aside_unless_loadable(file, loads)) return;
   (void)write_file_atomically(file, calls_json(entries));
 }
 

@@ -37,7 +37,9 @@ std::string calls_json(std::span<const CallEntry> entries);
 std::optional<std::vector<CallEntry>> parse_calls(std::string_view text);
 
 // Writes the list to `file` (the data folder's "callsigns.json"), creating its folder; the old
-// file is replaced in one step. Failures are ignored.
+// file is replaced in one step. An old file that does not load is first moved aside to
+// callsigns.json.bak (replacing an older one); when that cannot be done the save is skipped.
+// Failures are ignored.
 void save_calls(const std::filesystem::path& file, std::span<const CallEntry> entries);
 // The entries of `file` not yet stale at `now` (Unix seconds); an unreadable file gives none.
 CallMap load_calls(const std::filesystem::path& file, std::int64_t now);

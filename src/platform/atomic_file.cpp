@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
+#include <vector>
 #include <system_error>
 
 #include "platform/path_text.hpp"
@@ -13,6 +15,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,23 +39,56 @@ void remove_quietly(const std::filesystem::path& path) {
   std::filesystem::remove(path, ec);
 }
 
-// A name beside the target that no other writer picks.
+constexpr std::string_view HEX = "0123456789abcdef";
+constexpr std::size_t TEMP_DIGITS = 16;
+constexpr std::string_view TEMP_EXTENSION = ".tmp";
+constexpr int MAX_LINKS = 40;
+
+// A name beside the target that no other writer picks: the target's name, a point, 16 hex
+// digits and ".tmp".
 std::filesystem::path temporary_beside(const std::filesystem::path& path) {
-  static constexpr char hex[] = "0123456789abcdef";
   std::random_device random;
   std::string suffix = ".";
   for (int i = 0; i < 4; ++i) {
     auto word = random();
-    for (int k = 0; k < 4; ++k, word >>= 4) suffix += hex[word & 0xF];
+    for (int k = 0; k < 4; ++k, word >>= 4) suffix += HEX[word & 0xF];
   }
   std::filesystem::path temp = path;
-  temp += suffix + ".tmp";
+  temp += suffix + std::string(TEMP_EXTENSION);
   return temp;
+}
+
+bool is_temporary_of(const std::string& name, const std::string& target_name) {
+  const std::size_t length = target_name.size() + 1 + TEMP_DIGITS + TEMP_EXTENSION.size();
+  if (name.size() != length || name.compare(0, target_name.size(), target_name) != 0 ||
+      name[target_name.size()] != '.' || !name.ends_with(TEMP_EXTENSION)) {
+    return false;
+  }
+  const std::string_view digits(name.data() + target_name.size() + 1, TEMP_DIGITS);
+  return digits.find_first_not_of(HEX) == std::string_view::npos;
+}
+
+// Temporary files of this target left by a save that never reached its rename.
+void remove_stale_temporaries(const std::filesystem::path& path) {
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  const std::string target_name = path_to_utf8(path.filename());
+  if (target_name.empty()) return;
+  std::error_code ec;
+  std::vector<std::filesystem::path> stale;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (is_temporary_of(path_to_utf8(it->path().filename()), target_name)) {
+      stale.push_back(it->path());
+    }
+  }
+  for (const auto& file : stale) remove_quietly(file);
 }
 
 #ifdef _WIN32
 
-bool write_new_file(const std::filesystem::path& temp, std::string_view bytes) {
+bool write_new_file(const std::filesystem::path& temp, std::string_view bytes,
+                    std::optional<int> /*mode*/) {
   HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -69,6 +105,9 @@ bool write_new_file(const std::filesystem::path& temp, std::string_view bytes) {
   return ok;
 }
 
+// Windows keeps access rights in the folder's inherited lists, not in the file.
+std::optional<int> existing_mode(const std::filesystem::path&) { return std::nullopt; }
+
 bool replace_with(const std::filesystem::path& temp, const std::filesystem::path& path) {
   return MoveFileExW(temp.c_str(), path.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
@@ -76,10 +115,13 @@ bool replace_with(const std::filesystem::path& temp, const std::filesystem::path
 
 #else
 
-bool write_new_file(const std::filesystem::path& temp, std::string_view bytes) {
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+bool write_new_file(const std::filesystem::path& temp, std::string_view bytes,
+                    std::optional<mode_t> mode) {
+  // Narrow until the target's own bits are set, so that a private file is never readable on
+  // its way to the disk.
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0666);
   if (fd < 0) return false;
-  bool ok = true;
+  bool ok = !mode || ::fchmod(fd, *mode) == 0;
   while (ok && !bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -90,6 +132,13 @@ bool write_new_file(const std::filesystem::path& temp, std::string_view bytes) {
   ok = ::close(fd) == 0 && ok;
   if (!ok) remove_quietly(temp);
   return ok;
+}
+
+// The permission bits of an existing target, which the new file takes over.
+std::optional<mode_t> existing_mode(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return st.st_mode & 07777;
 }
 
 bool replace_with(const std::filesystem::path& temp, const std::filesystem::path& path) {
@@ -120,12 +169,46 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
 }
 
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
-  const std::filesystem::path temp = temporary_beside(path);
-  if (!write_new_file(temp, bytes)) return cannot_write(path);
-  if (!replace_with(temp, path)) {
+  const std::optional<std::filesystem::path> target = follow_links(path);
+  if (!target) return cannot_write(path);
+  remove_stale_temporaries(*target);
+  const std::filesystem::path temp = temporary_beside(*target);
+  if (!write_new_file(temp, bytes, existing_mode(*target))) return cannot_write(path);
+  if (!replace_with(temp, *target)) {
     remove_quietly(temp);
     return cannot_write(path);
   }
+  return Done{};
+}
+
+std::optional<std::filesystem::path> follow_links(const std::filesystem::path& path) {
+  std::filesystem::path p = path;
+  for (int hops = 0; hops <= MAX_LINKS; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(p, ec))) return p;
+    const std::filesystem::path to = std::filesystem::read_symlink(p, ec);
+    if (ec) return std::nullopt;
+    p = to.is_absolute() ? to : p.parent_path() / to;
+  }
+  return std::nullopt;
+}
+
+Status set_aside_unless_loadable(const std::filesystem::path& path,
+                                 const std::function<bool(std::string_view)>& loads) {
+  const std::optional<std::filesystem::path> target = follow_links(path);
+  if (!target) return cannot_write(path);
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(*target, ec);
+  if (st.type() == std::filesystem::file_type::not_found) return Done{};
+  if (ec) return cannot_write(path);
+  // Only a file holds the user's data; the write itself fails on a folder.
+  if (!std::filesystem::is_regular_file(st)) return Done{};
+  const Result<std::string> bytes = read_whole_file(*target);
+  if (bytes && loads(bytes.value())) return Done{};
+  std::filesystem::path backup = *target;
+  backup += ".bak";
+  std::filesystem::rename(*target, backup, ec);
+  if (ec) return cannot_write(path);
   return Done{};
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,7 +17,20 @@ Result<std::string> read_whole_file(const std::filesystem::path& path);
 
 // Writes the bytes to a new file in the target's folder, flushes it to the disk and renames it
 // over the target. A crash or a full disk part-way leaves the old file as it was, never a
-// damaged one; on failure the temporary file is removed.
+// damaged one; on failure the temporary file is removed. A symbolic link is followed, so that
+// its target is written and the link stays; the target keeps its permission bits. Temporary
+// files of the same target that an earlier crash left behind are removed first.
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The file a path names once symbolic links are followed; the path itself when it is no link.
+// Nothing when the links go round in a circle or cannot be read.
+std::optional<std::filesystem::path> follow_links(const std::filesystem::path& path);
+
+// Before a save replaces `path`: a regular file there (links followed) that cannot be read, or
+// whose bytes `loads` does not take, is moved aside to its own name with ".bak" added, replacing an
+// older one, so that the save destroys nothing of the user's. A failure of that move fails
+// the call, and the save must then not go ahead.
+Status set_aside_unless_loadable(const std::filesystem::path& path,
+                                 const std::function<bool(std::string_view)>& loads);
 
 }  // namespace koral

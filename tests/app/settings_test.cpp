@@ -36,6 +36,11 @@ class SettingsFile : public ::testing::Test {
     return test::read_file(file());
   }
 
+  void dir_write(std::string_view name, std::string_view bytes) const {
+    std::filesystem::create_directories(folder());
+    dir_.write(name, bytes);
+  }
+
  private:
   test::TempDir dir_;
 };
@@ -327,6 +332,37 @@ TEST_F(SettingsFile, NonFiniteFloatsAreSavedAsTheirDefaults) {
   Settings expected = defaults();
   expected.call = "IK2ABC";
   EXPECT_EQ(load_settings(folder()), expected);
+}
+
+TEST_F(SettingsFile, AFileThatDidNotLoadIsMovedAsideBeforeTheSaveReplacesIt) {
+  const std::string kept_files[] = {
+      "\xEF\xBB\xBF{\"mute\":true}",                            // a byte-order mark
+      "{\"call\":\"IK2\xC0\",\"mute\":true}",                  // one bad byte
+      R"({"mute":true,"max_decoders":-1,"call":"IK2XYZ"})",  // one bad entry
+  };
+  Settings s = defaults();
+  s.call = "IK2XYZ";
+  for (const std::string& user_file : kept_files) {
+    SCOPED_TRACE(user_file);
+    // An older backup is replaced.
+    dir_write("KORALDEMIN/settings.json.bak", "an older backup");
+    EXPECT_EQ(load_text(user_file), defaults());
+    EXPECT_EQ(saved(s), settings_json(s));
+    EXPECT_EQ(test::read_file(folder() / "settings.json.bak"), user_file);
+  }
+  // A file that loads is simply replaced, and an existing backup stays as it is.
+  dir_write("KORALDEMIN/settings.json.bak", "an older backup");
+  s.mute = true;
+  EXPECT_EQ(saved(s), settings_json(s));
+  EXPECT_EQ(test::read_file(folder() / "settings.json.bak"), "an older backup");
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeMovedAsideIsNotOverwritten) {
+  const std::string user_file = "{\"mute\":tru";
+  load_text(user_file);
+  std::filesystem::create_directories(folder() / "settings.json.bak" / "full");
+  save_settings(defaults(), folder());
+  EXPECT_EQ(test::read_file(file()), user_file);
 }
 
 TEST_F(SettingsFile, SavingCreatesTheFolderAndIgnoresFailures) {

@@ -115,6 +115,23 @@ TEST_F(CallsFile, AnyBrokenRuleLoadsAsAnEmptyList) {
   EXPECT_TRUE(load_calls(file().parent_path(), NOW).empty());
 }
 
+TEST_F(CallsFile, AFileThatDidNotLoadIsMovedAsideBeforeTheSaveReplacesIt) {
+  const CallEntry entry{.call = "IK2XYZ", .freq_hz = 7025000.0, .utc = "0708", .last_seen = NOW};
+  const std::string user_file =
+      R"([{"call":"K1A","freq_hz":7030000,"utc":"0708","last_seen":1709622489}])";
+  load_text("an older backup");
+  std::filesystem::rename(file(), file().string() + ".bak");
+  EXPECT_TRUE(load_text(user_file).empty());
+  save_calls(file(), std::vector<CallEntry>{entry});
+  EXPECT_EQ(test::read_file(file().string() + ".bak"), user_file);
+  EXPECT_EQ(load_calls(file(), NOW).size(), 1u);
+
+  // The list loads now: the next save replaces it and leaves the backup alone.
+  save_calls(file(), std::vector<CallEntry>{});
+  EXPECT_EQ(test::read_file(file()), "[]");
+  EXPECT_EQ(test::read_file(file().string() + ".bak"), user_file);
+}
+
 TEST(CallList, StaleAfterMoreThan600Seconds) {
   const std::vector<CallEntry> entries = {
       {"OLD", 7001000.0, "0000", NOW - 601, NOW - 601},

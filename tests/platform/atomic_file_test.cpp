@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ std::vector<std::string> names_in(const std::filesystem::path& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     names.push_back(entry.path().filename().string());
   }
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -56,6 +58,86 @@ TEST(AtomicFile, ReadsRegularFilesWholeAndNothingElse) {
 
   EXPECT_FALSE(read_whole_file(dir / "missing.json"));
   EXPECT_FALSE(read_whole_file(dir.path()));
+}
+
+TEST(AtomicFile, WritesThroughALinkToItsTarget) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir / "elsewhere");
+  const auto target = dir.write("elsewhere/real.json", "old");
+  // A relative link, then a link to that link.
+  std::filesystem::create_symlink(std::filesystem::path("elsewhere") / "real.json",
+                                  dir / "settings.json");
+  std::filesystem::create_symlink("settings.json", dir / "again.json");
+  for (const char* name : {"settings.json", "again.json"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(write_file_atomically(dir / name, name));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / name));
+    EXPECT_EQ(test::read_file(target), name);
+  }
+  EXPECT_EQ(names_in(dir / "elsewhere"), std::vector<std::string>{"real.json"});
+
+  // A dangling link makes its target; links in a circle make nothing.
+  std::filesystem::create_symlink("new.json", dir / "dangling.json");
+  ASSERT_TRUE(write_file_atomically(dir / "dangling.json", "made"));
+  EXPECT_EQ(test::read_file(dir / "new.json"), "made");
+  std::filesystem::create_symlink("b.json", dir / "a.json");
+  std::filesystem::create_symlink("a.json", dir / "b.json");
+  EXPECT_FALSE(write_file_atomically(dir / "a.json", "x"));
+}
+
+#ifndef _WIN32
+TEST(AtomicFile, TheReplacedFileKeepsItsPermissions) {
+  using std::filesystem::perms;
+  test::TempDir dir;
+  for (const perms bits : {perms::owner_read | perms::owner_write,
+                           perms::owner_read | perms::owner_write | perms::group_read}) {
+    const auto file = dir.write("settings.json", "old");
+    std::filesystem::permissions(file, bits);
+    ASSERT_TRUE(write_file_atomically(file, "new"));
+    EXPECT_EQ(test::read_file(file), "new");
+    EXPECT_EQ(std::filesystem::status(file).permissions(), bits);
+  }
+}
+#endif
+
+TEST(AtomicFile, TemporaryFilesLeftByACrashGoAtTheNextSave) {
+  test::TempDir dir;
+  dir.write("settings.json.0123456789abcdef.tmp", "left by a crash");
+  dir.write("settings.json.fedcba9876543210.tmp", "left by another");
+  // Not the program's own temporary files of this target: they stay.
+  dir.write("callsigns.json.0123456789abcdef.tmp", "another target's");
+  dir.write("settings.json.notes.tmp", "the user's");
+  dir.write("settings.json.0123456789ABCDEF.tmp", "the user's");
+  ASSERT_TRUE(write_file_atomically(dir / "settings.json", "{}"));
+  EXPECT_EQ(names_in(dir.path()),
+            (std::vector<std::string>{"callsigns.json.0123456789abcdef.tmp", "settings.json",
+                                      "settings.json.0123456789ABCDEF.tmp",
+                                      "settings.json.notes.tmp"}));
+}
+
+TEST(AtomicFile, OnlyAFileThatDoesNotLoadIsSetAside) {
+  test::TempDir dir;
+  const auto loads = [](std::string_view text) { return text == "good"; };
+  const auto file = dir / "settings.json";
+  EXPECT_TRUE(set_aside_unless_loadable(file, loads));  // nothing there
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+
+  dir.write("settings.json", "good");
+  EXPECT_TRUE(set_aside_unless_loadable(file, loads));
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.json"});
+
+  dir.write("settings.json", "bad");
+  dir.write("settings.json.bak", "older");
+  EXPECT_TRUE(set_aside_unless_loadable(file, loads));
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.json.bak"});
+  EXPECT_EQ(test::read_file(dir / "settings.json.bak"), "bad");
+
+  // Through a link: the target goes aside beside itself, and the link stays.
+  dir.write("real.json", "bad too");
+  std::filesystem::create_symlink("real.json", file);
+  EXPECT_TRUE(set_aside_unless_loadable(file, loads));
+  EXPECT_EQ(test::read_file(dir / "real.json.bak"), "bad too");
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <string>
 
 namespace koral {
 namespace {
@@ -71,6 +73,56 @@ TEST(BandPlan, NothingOutsideTheBandsInAnyRegion) {
     for (double f : outside_hz) {
       EXPECT_EQ(band_segment_kind(plan, f), NO_SEGMENT) << plan << " " << f;
     }
+  }
+}
+
+// The three plans as the regions publish them, band by band: each band's rows as start in kHz
+// and kind (C = CW, D = narrow digital, A = all modes, B = beacons, E = end of the band).
+struct PublishedBand {
+  const char* region_1;
+  const char* region_2;
+  const char* region_3;
+};
+constexpr PublishedBand PUBLISHED_PLANS[] = {
+    {"1810 C 1838 D 1842 A 2000 E", "1800 C 1840 A 2000 E", "1800 C 1830 D 1834 C 1840 A 2000 E"},
+    {"3500 C 3580 D 3600 A 3800 E", "3500 C 3580 D 3635 A 4000 E", "3500 C 3535 A 3900 E"},
+    {"7000 C 7035 D 7045 A 7200 E", "7000 C 7035 D 7050 A 7300 E", "7000 C 7025 D 7040 A 7300 E"},
+    {"10100 C 10140 D 10150 E", "10100 C 10130 D 10150 E", "10100 C 10140 D 10150 E"},
+    {"14000 C 14070 D 14099 B 14101 D 14112 A 14350 E",
+     "14000 C 14070 D 14099 B 14101 D 14112 A 14350 E",
+     "14000 C 14070 D 14099 B 14101 D 14112 A 14350 E"},
+    {"18068 C 18100 D 18109 B 18111 A 18168 E", "18068 C 18100 D 18109 B 18111 A 18168 E",
+     "18068 C 18100 D 18109 B 18111 A 18168 E"},
+    {"21000 C 21080 D 21120 C 21149 B 21151 A 21450 E",
+     "21000 C 21070 D 21125 C 21149 B 21151 A 21450 E",
+     "21000 C 21070 D 21149 B 21151 A 21450 E"},
+    {"24890 C 24920 D 24929 B 24931 A 24990 E", "24890 C 24920 D 24929 B 24931 A 24990 E",
+     "24890 C 24920 D 24929 B 24931 A 24990 E"},
+    {"28000 C 28050 D 28150 C 28190 B 28225 A 29700 E",
+     "28000 C 28070 D 28189 B 28225 A 29700 E",
+     "28000 C 28050 D 28150 C 28190 B 28200 C 28300 A 29700 E"},
+};
+
+std::string table_text(std::span<const BandSegment> rows) {
+  std::string text;
+  for (const BandSegment& row : rows) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(static_cast<long>(row.start_khz)) + " " + "CDABE"[kind(row.kind)];
+  }
+  return text;
+}
+
+TEST(BandPlan, EveryRegionsTableIsItsPublishedPlan) {
+  const char* PublishedBand::*regions[] = {&PublishedBand::region_1, &PublishedBand::region_2,
+                                           &PublishedBand::region_3};
+  for (std::uint64_t plan = 0; plan < 3; ++plan) {
+    SCOPED_TRACE(plan);
+    std::string expected;
+    for (const PublishedBand& band : PUBLISHED_PLANS) {
+      if (!expected.empty()) expected += ' ';
+      expected += band.*regions[plan];
+    }
+    EXPECT_EQ(table_text(BAND_PLAN.table(plan)), expected);
   }
 }
 

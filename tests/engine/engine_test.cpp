@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/engine_harness.hpp"
+#include "engine/pipeline.hpp"
+#include "engine/pipeline_signals.hpp"
 #include "perseus/perseus.hpp"
 #include "platform/utc.hpp"
 #include "support/fake_perseus/fake_fpga_images.hpp"
@@ -274,6 +276,61 @@ TEST_F(EngineTest, FullPublicationsShowWhereTheFilePlaysAndItsRecordingClock) {
   EXPECT_EQ(s.file_info->duration_s, 100.0);
   EXPECT_EQ(s.waterfall_width, 256u);
   EXPECT_EQ(s.source_label, "File qtr.wav (senza QRG: uso la frequenza LO)");
+}
+
+// A played file of noise and one keyed carrier 500 Hz above its centre.
+fs::path carrier_file(const fs::path& path, std::size_t frames) {
+  std::vector<IqSample> x = test::noise(frames, 0.01, 7);
+  test::add(x, test::keyed_tone(96000, 500.0, 0.1, "TEST DE IK2XYZ", 22, frames));
+  Result<WavWriter> created = create_wav(path, 96000, {{"QRG", "7030000"}});
+  EXPECT_TRUE(created.ok());
+  std::optional<WavWriter> writer = std::move(created).value();
+  write_wav_frames(writer, RecordingSpec{path.string(), {}, 96000}, x);
+  EXPECT_TRUE(finalize_wav(std::move(*writer)).ok());
+  return path;
+}
+
+TEST_F(EngineTest, AFullPublicationCopiesTheSpectrumAndTheLevelsOfThePipeline) {
+  const fs::path file = carrier_file(dir / "carrier.wav", 100 * 960);
+  EngineRun run({cmd::Start{test::file_start(file)}}, options(), clock);
+  run.set_params([](EngineParams& p) { p.rx_hz = 7030500.0; });
+  ASSERT_TRUE(clock->settle());
+  // Ten blocks, the tenth with the first full publication.
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(clock->step(10ms));
+  const EngineState s = run.snapshot();
+
+  // The same blocks through a pipeline of the test's own.
+  EngineParams params = test::test_params();
+  params.rx_hz = 7030500.0;
+  Pipeline p = pipeline_new(96000.0, 7030000.0, params.filter_bw);
+  AudioOutput silent;
+  IqBlock samples = test::wav_samples(file);
+  for (int i = 0; i < 10; ++i) {
+    IqBlock block(samples.begin() + i * 960, samples.begin() + (i + 1) * 960);
+    process_block(p, block, params, silent);
+  }
+  ASSERT_EQ(s.spectrum.size(), p.display.size());
+  EXPECT_EQ(s.spectrum, p.display);
+  EXPECT_GT(*std::max_element(s.spectrum.begin(), s.spectrum.end()), -100.0f);
+  EXPECT_EQ(s.noise_floor_db, p.noise_floor_db);
+  EXPECT_NE(s.noise_floor_db, -120.0f);
+  EXPECT_EQ(s.rx_level_db, p.rx_level_db);
+  EXPECT_NE(s.rx_level_db, -150.0f);
+}
+
+TEST_F(EngineTest, AFullPublicationShowsTheSmoothedLoad) {
+  const fs::path file = carrier_file(dir / "carrier.wav", 100 * 960);
+  // Every reading of the clock moves it on by 1 ms, so each block seems to take 1 ms of its
+  // 10 ms: the load climbs towards 0.1 along the smoothing of its blocks.
+  clock->set_auto_step(1ms);
+  EngineRun run({cmd::Start{test::file_start(file)}}, options(), clock);
+  ASSERT_TRUE(clock->settle());
+  ASSERT_TRUE(clock->step(200ms));
+  const float load = run.read([](const EngineState& e) { return e.dsp_load; });
+  std::vector<float> smoothed = {0.0f};
+  for (int k = 0; k < 100; ++k) smoothed.push_back(next_load(smoothed.back(), 0.001, 960, 96000));
+  EXPECT_GT(load, 0.0f);
+  EXPECT_NE(std::find(smoothed.begin(), smoothed.end(), load), smoothed.end()) << load;
 }
 
 TEST_F(EngineTest, APauseIsNotCaughtUpAfterwards) {

@@ -29,6 +29,10 @@ function(koral_test name)
     # The system libraries' own leaks (OpenGL drivers, X11, GTK...) are not the program's.
     list(APPEND props ENVIRONMENT "LSAN_OPTIONS=${KORAL_LSAN_OPTIONS}")
   endif()
+  if(KORAL_TSAN)
+    # A report fails the test; the uninstrumented system libraries' doings are not the program's.
+    list(APPEND props ENVIRONMENT "TSAN_OPTIONS=${KORAL_TSAN_OPTIONS}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
@@ -39,14 +43,18 @@ function(koral_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# koral_fuzz(<name> SOURCES ... LIBS ... CORPUS <folder>)
-# The CI run executes every target named fuzz_* for a fixed time, starting from its corpus folder.
+# koral_fuzz(<name> SOURCES ... LIBS ... CORPUS <folder> [OPTIONS <libFuzzer options>...])
+# The CI run executes every target named fuzz_* for a fixed time, starting from its corpus folder,
+# with the target's own libFuzzer options added (a larger -max_len, say).
 function(koral_fuzz name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;OPTIONS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   if(F_CORPUS)
     file(WRITE ${CMAKE_BINARY_DIR}/fuzz-corpora/${name}.path ${F_CORPUS})
   endif()
+  list(JOIN F_OPTIONS " " options)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-corpora/${name}.options "${options}")
 endfunction()

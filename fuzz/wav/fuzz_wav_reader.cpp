@@ -2,43 +2,13 @@
 // about and read its metadata. Nothing may crash, hang or allocate beyond the file's size.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <string>
-#include <system_error>
 
+#include "support/input_file.hpp"
 #include "wav/wav_info.hpp"
 #include "wav/wav_reader.hpp"
 
-namespace {
-
-// The player reads real files, so every input goes through one.
-class InputFile {
- public:
-  InputFile() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("koral-fuzz-wav-" + std::to_string(rd()) + std::to_string(rd()) + ".wav");
-  }
-  ~InputFile() {
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
-  }
-  const std::filesystem::path& write(const std::uint8_t* data, std::size_t size) const {
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return path_;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const InputFile file;
+  static const koral::fuzz::InputFile file(".wav");
   koral::Result<koral::OpenedWav> opened =
       koral::open_wav(file.write(data, size), 7030000.0, size % 2 == 1);
   if (!opened) return 0;

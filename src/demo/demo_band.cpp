@@ -15,8 +15,10 @@ namespace {
 
 // The two hot loops are also built for AVX2, without FMA so that every operation keeps its
 // rounding and the samples their bits; the loader picks that build where the processor has it.
+// The sanitizer builds keep the plain one: the loader's choice runs before their own set-up and
+// fails there.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__) && \
-    !defined(__SANITIZE_ADDRESS__)
+    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define KORAL_VECTOR_CLONES __attribute__((target_clones("avx2", "default"), flatten))
 #else
 #define KORAL_VECTOR_CLONES

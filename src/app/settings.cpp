@@ -158,7 +158,9 @@ void save_settings(const Settings& settings, const std::filesystem::path& folder
   const std::filesystem::path file = folder / SETTINGS_FILE;
   // A file that did not load gave the defaults; it goes aside before the save replaces it.
   const Settings defaults = default_settings(folder);
-  const auto loads = [&](std::string_view text) { return parse_settings(text, defaults).has_value(); };
+  const auto loads = [&](std::string_view text) {
+    return parse_settings(text, defaults).has_value();
+  };
   if (!set_aside_unless_loadable(file, loads)) return;
   (void)write_file_atomically(file, settings_json(settings));
 }

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "platform/path_text.hpp"
 

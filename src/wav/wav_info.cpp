@@ -52,8 +52,9 @@ std::optional<double> wav_qrg_hz(const std::vector<InfoEntry>& info) {
     const auto [ptr, ec] = std::from_chars(digits.data(), end, value, std::chars_format::fixed);
     // A number too long for a double is no frequency either.
     if (ec != std::errc() || ptr != end) return std::nullopt;
-    const double hz =
-        value < 1000.0 ? value * 1000000.0 : value < 100000.0 ? value * 1000.0 : value;
+    const double hz = value < 1000.0     ? value * 1000000.0
+                      : value < 100000.0 ? value * 1000.0
+                                         : value;
     // No receiver tunes to 0 Hz or beyond 10 GHz: such a value names no centre.
     if (!(hz > 0.0 && hz <= WAV_QRG_MAX_HZ)) return std::nullopt;
     return hz;

@@ -336,8 +336,8 @@ TEST_F(SettingsFile, NonFiniteFloatsAreSavedAsTheirDefaults) {
 
 TEST_F(SettingsFile, AFileThatDidNotLoadIsMovedAsideBeforeTheSaveReplacesIt) {
   const std::string kept_files[] = {
-      "\xEF\xBB\xBF{\"mute\":true}",                            // a byte-order mark
-      "{\"call\":\"IK2\xC0\",\"mute\":true}",                  // one bad byte
+      "\xEF\xBB\xBF{\"mute\":true}",                         // a byte-order mark
+      "{\"call\":\"IK2\xC0\",\"mute\":true}",                // one bad byte
       R"({"mute":true,"max_decoders":-1,"call":"IK2XYZ"})",  // one bad entry
   };
   Settings s = defaults();

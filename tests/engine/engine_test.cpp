@@ -594,8 +594,8 @@ TEST_F(EngineTest, ARecordingFollowsANewRateOrCentreIntoAContinuationFile) {
     // That publication names the file written now and counts the whole recording.
     ASSERT_TRUE(published.has_value());
     EXPECT_EQ(published->file_name, files.back().filename().string());
-    EXPECT_DOUBLE_EQ(published->seconds,
-                     2 * 960 / 96000.0 + static_cast<double>(c.second_block) / c.files.back().first);
+    EXPECT_DOUBLE_EQ(published->seconds, 2 * 960 / 96000.0 + static_cast<double>(c.second_block) /
+                                                                 c.files.back().first);
   }
 }
 
@@ -609,8 +609,8 @@ TEST_F(EngineTest, StartsWithinOneSecondEachGetAContinuationFileOfTheirOwn) {
   ASSERT_TRUE(clock->settle());
   ASSERT_TRUE(clock->step(10ms));
   // Quick band keys: four new rates or centres, one block each.
-  const StartParams starts[] = {test::file_start(slow), test::demo_start(),
-                                test::file_start(slow), test::demo_start()};
+  const StartParams starts[] = {test::file_start(slow), test::demo_start(), test::file_start(slow),
+                                test::demo_start()};
   for (const StartParams& p : starts) {
     run.send(cmd::Start{p});
     ASSERT_TRUE(clock->step(10ms));
@@ -695,11 +695,11 @@ TEST_F(EngineTest, ASourceWhoseRateNoPipelineCanRunIsRefused) {
     const char* error;
   };
   const Case cases[] = {
-      {1e9, "Frequenza di campionamento troppo alta: 1000000000 Hz (servirebbero 7757 MiB di "
-            "memoria)"},
+      {1e9,
+       "Frequenza di campionamento troppo alta: 1000000000 Hz (servirebbero 7757 MiB di "
+       "memoria)"},
       {0.0, "Frequenza di campionamento non utilizzabile: 0 Hz"},
-      {std::numeric_limits<double>::infinity(),
-       "Frequenza di campionamento non utilizzabile: inf"},
+      {std::numeric_limits<double>::infinity(), "Frequenza di campionamento non utilizzabile: inf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);

@@ -109,10 +109,10 @@ TEST(AtomicFile, TemporaryFilesLeftByACrashGoAtTheNextSave) {
   dir.write("settings.json.notes.tmp", "the user's");
   dir.write("settings.json.0123456789ABCDEF.tmp", "the user's");
   ASSERT_TRUE(write_file_atomically(dir / "settings.json", "{}"));
-  EXPECT_EQ(names_in(dir.path()),
-            (std::vector<std::string>{"callsigns.json.0123456789abcdef.tmp", "settings.json",
-                                      "settings.json.0123456789ABCDEF.tmp",
-                                      "settings.json.notes.tmp"}));
+  EXPECT_EQ(
+      names_in(dir.path()),
+      (std::vector<std::string>{"callsigns.json.0123456789abcdef.tmp", "settings.json",
+                                "settings.json.0123456789ABCDEF.tmp", "settings.json.notes.tmp"}));
 }
 
 TEST(AtomicFile, OnlyAFileThatDoesNotLoadIsSetAside) {

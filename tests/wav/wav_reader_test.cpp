@@ -192,7 +192,8 @@ TEST(WavReader, RefusesWhatItCannotPlayWithOneMessage) {
       {"float at 24 bits", riff(fmt_chunk(3, 2, 48000, 24) + chunk("data", std::string(6, '\0'))),
        "Formato dei campioni non supportato: tag 3 a 24 bit"},
       {"extensible float at 24 bits",
-       riff(chunk("fmt ", extensible_fmt_body(2, 48000, 24, 3)) + chunk("data", std::string(6, '\0'))),
+       riff(chunk("fmt ", extensible_fmt_body(2, 48000, 24, 3)) +
+            chunk("data", std::string(6, '\0'))),
        "Formato dei campioni non supportato: tag 65534 a 24 bit"},
   };
   test::TempDir dir;
@@ -221,7 +222,8 @@ TEST(WavReader, OpensOnlyARegularFileAndSaysWhyInItalian) {
        "Impossibile aprire il file: Non è una cartella"},
   };
   // Opening a pipe nobody writes to would wait for ever.
-  if (have_fifo) cases.push_back({"pipe", fifo, "Impossibile aprire il file: Non è un file ordinario"});
+  if (have_fifo)
+    cases.push_back({"pipe", fifo, "Impossibile aprire il file: Non è un file ordinario"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Result<OpenedWav> opened = open_wav(c.path, LO_HZ, false);
@@ -240,8 +242,8 @@ TEST(WavReader, WalksManySmallChunksAcrossTheReadBuffer) {
   for (std::uint16_t i = 0; i < 3000; ++i) data += le16(i);
   std::string after;
   while (after.size() < 2 * WAV_READ_BUFFER - 20) after += chunk("pad ", "");
-  const std::string bytes = riff(before + fmt_chunk(1, 1, 48000, 16) + chunk("data", data) +
-                                 after + chunk("LIST", "INFO" + chunk("QRG ", "14060")));
+  const std::string bytes = riff(before + fmt_chunk(1, 1, 48000, 16) + chunk("data", data) + after +
+                                 chunk("LIST", "INFO" + chunk("QRG ", "14060")));
   test::TempDir dir;
   OpenedWav w = open_ok(dir.write("chunks.wav", bytes));
   EXPECT_EQ(w.centre_hz, 14060000.0);

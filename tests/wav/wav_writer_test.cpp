@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/path_text.hpp"
 #include "platform/utc.hpp"
 #include "support/temp_dir.hpp"
-#include "platform/path_text.hpp"
 #include "wav/wav_reader.hpp"
 #include "wav_bytes.hpp"
 
@@ -64,7 +64,8 @@ TEST(WavWriter, RecordingOfAThousandFramesReadsBackByteForByte) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   std::optional<WavWriter> recorder = create_ok(path, 96000, RECORDING_INFO);
   const RecordingSpec wanted{path.string(), RECORDING_INFO, 96000};
-  write_wav_frames(recorder, wanted, IqBlock{{0.5f, -0.5f}, {2.0f, nan}, {-2.0f, 1.0f}, {-1.0f, 0}});
+  write_wav_frames(recorder, wanted,
+                   IqBlock{{0.5f, -0.5f}, {2.0f, nan}, {-2.0f, 1.0f}, {-1.0f, 0}});
   write_wav_frames(recorder, wanted, IqBlock{});
   for (int done = 4; done < 1000; done += 166) {
     write_wav_frames(recorder, wanted, counting_block(done, std::min(166, 1000 - done)));
@@ -181,7 +182,8 @@ TEST(WavWriter, ARecordingCutShortKeepsAllButItsLastSecond) {
     constexpr std::uint32_t rate = 8000;
     std::optional<WavWriter> recorder = create_ok(path, rate, {});
     const RecordingSpec wanted{path.string(), {}, rate};
-    for (int b = 0; b < c.blocks; ++b) write_wav_frames(recorder, wanted, counting_block(b * 80, 80));
+    for (int b = 0; b < c.blocks; ++b)
+      write_wav_frames(recorder, wanted, counting_block(b * 80, 80));
     const std::string bytes = read_file(path);
     EXPECT_EQ(u32_in(bytes, 52), c.frames_played * 6);
     EXPECT_EQ(u32_in(bytes, 4), 56 + c.frames_played * 6 - 8);
@@ -262,14 +264,15 @@ TEST(WavWriter, RotationsWithinOneSecondTakeFreeNamesAndLoseNothing) {
   dir.write(taken, "someone else's");
   // Every block passes the limit: each rotation comes within the same second as the last.
   std::optional<WavWriter> recorder = create_ok(first, 8000, {}, 50);
-  for (int block = 0; block < 6; ++block) write_wav_frames(recorder, wanted, counting_block(block * 10, 10));
+  for (int block = 0; block < 6; ++block)
+    write_wav_frames(recorder, wanted, counting_block(block * 10, 10));
   ASSERT_TRUE(recorder);
   ASSERT_TRUE(finalize_wav(std::move(*recorder)).ok());
   if (unix_now() != now) GTEST_SKIP() << "the clock passed a second: the names are not all taken";
 
   EXPECT_EQ(read_file(dir / taken), "someone else's");
   const std::string stem = "rec_" + std::to_string(now);
-  const std::vector<std::string> names = {"rec.wav", stem + "_2.wav", stem + "_3.wav",
+  const std::vector<std::string> names = {"rec.wav",       stem + "_2.wav", stem + "_3.wav",
                                           stem + "_4.wav", stem + "_5.wav", stem + "_6.wav",
                                           stem + "_7.wav"};
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -18,7 +18,6 @@ namespace koral::test {
 // The driver's exports, in the order in which the program looks them up.
 extern const std::vector<std::string> FAKE_PERSEUS_ENTRY_POINTS;
 
-
 class FakePerseus {
  public:
   // With missing_entry, the variant of the driver that lacks that one export.

@@ -20,6 +20,7 @@
 #include "engine/snapshots.hpp"
 #include "platform/path_text.hpp"
 #include "platform/saturate.hpp"
+#include "platform/system_error.hpp"
 #include "platform/thread_name.hpp"
 #include "platform/utc.hpp"
 #include "platform/utf8.hpp"
@@ -245,6 +246,9 @@ bool Engine::guarded(F&& step) noexcept {
     return true;
   } catch (const std::bad_alloc&) {
     recover("memoria insufficiente");
+  } catch (const std::system_error& e) {
+    // The file system's and the streams' failures, in the words the user reads elsewhere.
+    recover(system_error_text(e.code()).c_str());
   } catch (const std::exception& e) {
     recover(e.what());
   } catch (...) {

@@ -655,7 +655,10 @@ TEST_F(EngineTest, AFailureInsideTheEngineEndsTheSourceNotTheEngine) {
   const fs::path recording = dir / "rec.wav";
   int starts = 0;
   const SourceFactory failing_second = [&](const StartParams& p) -> Result<OpenedSource> {
-    if (++starts == 2) throw std::runtime_error("guasto");
+    ++starts;
+    if (starts == 2) throw std::runtime_error("guasto");
+    if (starts == 3)
+      throw fs::filesystem_error("copy", std::make_error_code(std::errc::no_space_on_device));
     return open_source(p);
   };
   EngineRun run({cmd::Start{test::demo_start()}, cmd::StartRecording{recording.string(), {}}},
@@ -678,7 +681,13 @@ TEST_F(EngineTest, AFailureInsideTheEngineEndsTheSourceNotTheEngine) {
   ASSERT_TRUE(made.ok()) << made.error();
   EXPECT_EQ(made->reader.total_frames, 11u * 960u);
 
-  // Commands are still taken: the next Start works, with the call list kept.
+  // Commands are still taken; a system's failure reads as the user reads it elsewhere.
+  run.send(cmd::Start{test::demo_start()});
+  ASSERT_TRUE(clock->step(30ms));
+  EXPECT_EQ(run.read([](const EngineState& e) { return e.error; }),
+            "Errore interno del motore: Spazio su disco esaurito");
+
+  // The next Start works, with the call list kept.
   run.send(cmd::Start{test::demo_start()});
   ASSERT_TRUE(clock->step(30ms));
   ASSERT_TRUE(clock->step(100ms));

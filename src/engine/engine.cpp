@@ -658,7 +658,12 @@ void run_engine(SharedEngineState state, SharedEngineParams params, CommandRecei
     } catch (...) {
       engine.report_failure("eccezione sconosciuta");
     }
-    engine.run();
+    try {
+      engine.run();
+    } catch (...) {
+      // Only the command channel itself can fail here; the engine ends in order.
+      engine.report_failure("eccezione sconosciuta");
+    }
     try {
       engine.shutdown();
     } catch (...) {

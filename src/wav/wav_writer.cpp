@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
 
 #include "platform/path_text.hpp"
 #include "platform/saturate.hpp"
@@ -87,7 +88,10 @@ Result<WavWriter> create_at(const std::filesystem::path& path, std::uint32_t sam
   Status written = writer.write(wav_header(sample_rate, list_body));
   if (written) written = writer.flush();
   if (!written) {
+    // The file is the one just made, holding nothing of anyone's.
     writer.close();
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
     return Failure{written.error()};
   }
   return WavWriter{

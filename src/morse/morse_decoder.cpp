@@ -99,6 +99,7 @@ void update_timing(MorseDecoder& d) {
     d.mark_ticks = 1;
   }
   d.key_down = true;
+  d.interrupted_space = dropout ? 0 : d.space_ticks;
   d.space_ticks = 0;
   d.last_mark_tick = d.tick;
   d.heard = true;
@@ -117,12 +118,14 @@ float pending_gap(const MorseDecoder& d) {
   d.key_down = false;
   const uint32_t m = d.mark_ticks;
   d.mark_ticks = 0;
-  d.space_ticks = 1;
   const float mf = static_cast<float>(m);
   if (mf < 0.4f * d.dit + d.bias) {
-    d.prev_mark = 0;  // a noise spike
+    // A noise spike: the space goes on as if its ticks had been key-up ones.
+    d.prev_mark = 0;
+    d.space_ticks = d.interrupted_space + m + 1;
     return;
   }
+  d.space_ticks = 1;  // the tick on which the key went up is the first of the space
   d.marks.push(m);
   update_timing(d);
   if (d.symbol.size() < SYMBOL_CAP) d.symbol.push_back(mf > 2.0f * d.dit + d.bias ? '-' : '.');
@@ -227,7 +230,7 @@ void morse_step(MorseDecoder& d, float x, std::vector<uint32_t>& codes) {
       return;  // no gap is judged while the key is down
     }
     mark_end(d);
-    judge_gap(d, codes);  // also after a rejected spike, which restarted the space
+    judge_gap(d, codes);  // also after a rejected spike, whose space goes on
     return;
   }
   // The key stays as it was. Each carrier is in a state of its own, so a branch on the key or

@@ -68,6 +68,9 @@ struct MorseDecoder {
   // The space plus bias beyond which the first pending gap falls (infinite when none is
   // pending), kept so that a tick needs no test of the flags.
   float gap_due_at = std::numeric_limits<float>::infinity();
+  // The space that the current key-down run interrupted: a run rejected as a noise spike gives
+  // it back, with the spike's own ticks, so that one noisy line cannot shorten a gap.
+  uint32_t interrupted_space = 0;
   // Read only when a mark or a character ends, so kept behind the fields of every tick.
   std::string symbol;  // "." and "-" of the character being received
   MarkHistory marks;

@@ -64,33 +64,80 @@ TEST(MorseDecoder, DecodesAKeyedSentence) {
 }
 
 // One mark followed by silence: the character, the word gap and the idle gap come 25, 61 and
-// 721 ticks after the last key-down tick, on the 25th, 61st and 721st tick of the space.
+// 721 ticks after the mark's last key-down tick, on the 25th, 61st and 721st tick of the space.
 struct OneMarkCase {
   const char* name;
   std::vector<float> levels;
-  uint64_t last_key_down;  // ticks after the start
+  uint64_t mark_end;       // the mark's last key-down tick, in ticks after the start
+  uint64_t last_key_down;  // the same for any key-down run
   char32_t character;
 };
 
 TEST(MorseDecoder, OneMarkThenSilence) {
   const OneMarkCase cases[] = {
       // The noise estimate climbs 0.03 dB a tick until the span falls to 7 dB.
-      {"steady carrier", steady(2000, L), 266, U'T'},
-      {"12-tick mark", concat({steady(12, L), steady(2000, L - 30)}), 12, U'E'},
-      // A key-down run too short for a mark adds no element and restarts the space.
+      {"steady carrier", steady(2000, L), 266, 266, U'T'},
+      {"12-tick mark", concat({steady(12, L), steady(2000, L - 30)}), 12, 12, U'E'},
+      // A key-down run too short for a mark adds no element, and the space goes on through it.
       {"mark, then a spike",
-       concat({steady(12, L), steady(10, L - 30), steady(2, L), steady(2000, L - 30)}), 24, U'E'},
+       concat({steady(12, L), steady(10, L - 30), steady(2, L), steady(2000, L - 30)}), 12, 24,
+       U'E'},
   };
   for (const OneMarkCase& c : cases) {
     SCOPED_TRACE(c.name);
     MorseDecoder d(L, T0);
     const std::vector<Emission> out = run_decoder(d, c.levels);
-    const uint64_t last = T0 + c.last_key_down;
-    EXPECT_EQ(d.last_mark_tick, last);
+    EXPECT_EQ(d.last_mark_tick, T0 + c.last_key_down);
+    const uint64_t end = T0 + c.mark_end;
     EXPECT_EQ(out, (std::vector<Emission>{
-                       {c.character, last + 25}, {WORD_GAP, last + 61}, {IDLE_GAP, last + 721}}));
+                       {c.character, end + 25}, {WORD_GAP, end + 61}, {IDLE_GAP, end + 721}}));
     EXPECT_EQ(d.marks.size(), 1u);
     EXPECT_FALSE(d.key_down);
+  }
+}
+
+// Noise spikes (key-down runs under 0.4 dit) inside a space: the space goes on through them, so
+// the gaps come as without the spikes, late only by the ticks of a spike they fell on.
+struct SpikeCase {
+  const char* name;
+  std::vector<KeyRun> runs;
+  std::vector<KeyRun> clean;  // the same keying without the spikes
+  uint64_t delay;             // of the gap that fell on a spike, in ticks
+};
+
+TEST(MorseDecoder, ASpikeInAGapCountsAsPartOfTheSpace) {
+  const SpikeCase cases[] = {
+      {"one tick in a word gap", {{12, 40}, {1, 43}, {12, 100}}, {{12, 84}, {12, 100}}, 0},
+      {"two ticks in a character gap", {{12, 15}, {2, 19}, {12, 100}}, {{12, 36}, {12, 100}}, 0},
+      {"two spikes in a word gap",
+       {{36, 20}, {3, 20}, {4, 37}, {12, 100}},
+       {{36, 84}, {12, 100}},
+       0},
+      {"a spike that spans the character gap's tick",
+       {{12, 23}, {2, 13}, {12, 100}},
+       {{12, 38}, {12, 100}},
+       1},
+      {"a spike that spans the word gap's tick",
+       {{12, 58}, {4, 22}, {12, 100}},
+       {{12, 84}, {12, 100}},
+       2},
+  };
+  for (const SpikeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MorseDecoder spiky(L, 0);
+    MorseDecoder clean(L, 0);
+    const std::vector<Emission> out = run_decoder(spiky, crisp_runs(c.runs, L, L - 30));
+    const std::vector<Emission> expected = run_decoder(clean, crisp_runs(c.clean, L, L - 30));
+    EXPECT_EQ(as_text(out), as_text(expected));
+    ASSERT_EQ(out.size(), expected.size());
+    uint64_t delays = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      EXPECT_GE(out[i].tick, expected[i].tick) << i;
+      delays += out[i].tick - expected[i].tick;
+    }
+    EXPECT_EQ(delays, c.delay);
+    EXPECT_EQ(spiky.marks.size(), clean.marks.size());
+    EXPECT_EQ(spiky.dit, clean.dit);
   }
 }
 

@@ -118,6 +118,7 @@ void process_detection_line(Pipeline& p, std::span<const float> line, const Engi
     const float fallen = hold[j] - HOLD_DECAY_DB;
     hold[j] = (fallen < s || std::isnan(fallen)) ? s : fallen;
   }
+  p.lines_since_floors += 1;
 
   if (params.blind) {
     p.decoders.clear();
@@ -143,7 +144,16 @@ void detect_signals(Pipeline& p, const EngineParams& params) {
     std::copy_n(p.smooth.begin() + static_cast<std::ptrdiff_t>(begin), n, p.segment_values.begin());
     floors[s] = select_segment_floor(std::span<float>(p.segment_values.data(), n), n / 4);
   }
-  auto threshold = [&](std::uint64_t j) { return floors[j / SEGMENT_BINS] + PEAK_THRESHOLD_DB; };
+  // Each held floor falls by what a hold fell since the last detection, never below the floor
+  // now; a NaN floor stays NaN, so that it still passes no peak.
+  const float fall = HOLD_DECAY_DB * static_cast<float>(p.lines_since_floors);
+  p.lines_since_floors = 0;
+  std::vector<float>& held = p.held_floors;
+  for (std::size_t s = 0; s < floors.size(); ++s) {
+    const float fallen = held[s] - fall;
+    held[s] = fallen > floors[s] ? fallen : floors[s];
+  }
+  auto threshold = [&](std::uint64_t j) { return held[j / SEGMENT_BINS] + PEAK_THRESHOLD_DB; };
 
   retain_decoders(p.decoders, p.line_count, RETAIN_LINES);
 

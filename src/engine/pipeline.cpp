@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/level_order.hpp"
 #include "platform/saturate.hpp"
@@ -90,6 +91,8 @@ Pipeline pipeline_new(double sample_rate, double centre_hz, float filter_bw) {
       .floor_values = std::vector<float>(n / 4),
       .segment_values = std::vector<float>(SEGMENT_BINS),
       .segment_floors = std::vector<float>((m + SEGMENT_BINS - 1) / SEGMENT_BINS),
+      .held_floors = std::vector<float>((m + SEGMENT_BINS - 1) / SEGMENT_BINS,
+                                        -std::numeric_limits<float>::infinity()),
       .taken = std::vector<std::uint8_t>(m),
   };
   p.decoders.reserve(DECODER_CAPACITY);

@@ -83,7 +83,12 @@ struct Pipeline {
   std::vector<float> floor_values;    // every fourth waterfall bin
   std::vector<float> segment_values;  // one detection segment
   std::vector<float> segment_floors;  // one per segment
-  std::vector<std::uint8_t> taken;    // per detection bin: a decoder lies within the spacing
+  // The segment floors held as `hold` holds the levels: each falls no faster than a peak-hold,
+  // so that a peak is judged against the noise its hold saw (after a sudden fall of the noise,
+  // the hold keeps the old noise's peaks for seconds while the floor follows within lines).
+  std::vector<float> held_floors;
+  std::uint64_t lines_since_floors = 0;  // lines that moved `hold` since the last detection
+  std::vector<std::uint8_t> taken;       // per detection bin: a decoder lies within the spacing
 };
 
 // The waterfall FFT size N for a rate: the smallest power of two, at least 256, with a

@@ -280,6 +280,32 @@ TEST(DetectionLines, HoldFallsTenDecibelsPerSecondUnlessTheSmoothedLevelIsHigher
   EXPECT_EQ(p.hold[701], FLOOR);
 }
 
+// After the band's noise falls at once, the peak-hold keeps the old noise's peaks for seconds
+// while the floor follows within lines; those peaks must not pass for carriers.
+TEST(DetectionLines, AfterTheNoiseFallsItsOldPeaksStartNoDecoder) {
+  Pipeline p = pipeline_new(FS, CENTRE, 300.0f);
+  const EngineParams params = test::default_params();
+  // Noise with a bump of 8 dB on every fifth bin, then the same 20 dB lower, with a carrier
+  // 20 dB over the new noise.
+  std::vector<float> before(2048, FLOOR);
+  for (std::size_t j = 0; j < before.size(); j += 5) before[j] = FLOOR + 8.0f;
+  std::vector<float> after = before;
+  for (float& v : after) v -= 20.0f;
+  after[702] = FLOOR;
+  for (int i = 0; i < 400; ++i) process_detection_line(p, before, params);
+  ASSERT_TRUE(p.decoders.empty());
+  std::uint64_t started = 0;
+  for (int i = 0; i < 600; ++i) {
+    process_detection_line(p, after, params);
+    ASSERT_LE(p.decoders.size(), 1u) << "line " << p.line_count;
+    if (!p.decoders.empty() && started == 0) started = p.line_count;
+  }
+  ASSERT_EQ(bins_of(p.decoders), std::vector<std::uint64_t>{702});
+  // The carrier lies at the old floor: it starts once the held floor has fallen the threshold's
+  // 13 dB below it, 10 dB a second like the holds.
+  EXPECT_EQ(started, 400u + 260u);
+}
+
 TEST(DetectionLines, BlindEmptiesThePoolAndStopsDetectionUntilCleared) {
   Pipeline p = pipeline_new(FS, CENTRE, 300.0f);
   EngineParams params = test::default_params();

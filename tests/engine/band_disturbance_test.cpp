@@ -1,0 +1,201 @@
+// Decoding on recordings as an operator's band gives them: the noise level falling at once (an
+// attenuator or a gain switched, an AGC, a noisy neighbour switching off), dropouts of digital
+// silence, and weak signals whose word gaps take noise spikes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/pipeline.hpp"
+#include "engine/pipeline_signals.hpp"
+#include "engine/snapshots.hpp"
+#include "support/keyed_band.hpp"
+#include "support/text_alignment.hpp"
+
+namespace koral {
+namespace {
+
+using test::BandRecording;
+using test::KeyedStation;
+
+constexpr double CENTRE = 7030000.0;
+constexpr std::int64_t T0 = 1709642040;
+constexpr double HZ_PER_BIN = 46.875;  // at every rate below
+
+constexpr auto case_name = [](const auto& test_info) { return std::string(test_info.param.name); };
+
+struct Heard {
+  std::vector<DecoderSnapshot> last;           // the snapshots of the last publication
+  std::set<std::string> calls;                 // the call list at the end
+  std::vector<std::string> off_station;        // decoders seen away from every station, with when
+  std::map<std::uint64_t, std::string> texts;  // the last text of every decoder, by id
+};
+
+std::string text_of(const std::vector<TextEntry>& text) {
+  std::string out;
+  for (const TextEntry& e : text) out += e.ch == IDLE_MARK ? '>' : static_cast<char>(e.ch);
+  return out;
+}
+
+// The recording in blocks of 10 ms, publishing every 100 ms of signal as the engine does;
+// `at_publication` sees the snapshots and the time of each publication.
+template <class Visit>
+Heard listen(const BandRecording& r, Visit at_publication) {
+  const std::vector<IqSample> x = test::make_recording(r);
+  Pipeline p = pipeline_new(r.sample_rate, CENTRE, 300.0f);
+  const EngineParams params = test::default_params();
+  AudioOutput out;
+  const auto block = static_cast<std::size_t>(r.sample_rate / 100.0);
+  Heard heard;
+  for (std::size_t b = 1; b * block <= x.size(); ++b) {
+    IqBlock samples(x.begin() + static_cast<std::ptrdiff_t>((b - 1) * block),
+                    x.begin() + static_cast<std::ptrdiff_t>(b * block));
+    process_block(p, samples, params, out);
+    if (b % 10 != 0) continue;
+    const double t = static_cast<double>(b) / 100.0;
+    heard.last = publish_decoders(p, T0 + static_cast<std::int64_t>(t));
+    for (const DecoderSnapshot& s : heard.last) {
+      heard.texts[s.id] = text_of(s.text);
+      const bool near = std::any_of(r.stations.begin(), r.stations.end(), [&](const auto& st) {
+        return std::abs(s.freq_hz - (CENTRE + st.offset_hz)) <= 1.5 * HZ_PER_BIN;
+      });
+      if (!near && heard.off_station.size() < 10) {
+        heard.off_station.push_back(std::to_string(s.freq_hz - CENTRE) + " Hz at " +
+                                    std::to_string(t) + " s");
+      }
+    }
+    at_publication(heard.last, t);
+  }
+  for (const CallEntry& e : call_list(p.calls)) heard.calls.insert(e.call);
+  return heard;
+}
+
+Heard listen(const BandRecording& r) {
+  return listen(r, [](const std::vector<DecoderSnapshot>&, double) {});
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& s : items) out += s + "; ";
+  return out;
+}
+
+KeyedStation station(double offset_hz, double snr_db, const std::string& call,
+                     double start_s = 0.5) {
+  return {.offset_hz = offset_hz,
+          .snr_db = snr_db,
+          .text = "CQ " + call + " " + call + " K",
+          .start_s = start_s};
+}
+
+// --- The band's noise falls at once ---
+
+struct DropCase {
+  const char* name;
+  double db;
+  bool noise_only;  // a noisy neighbour switching off; otherwise a gain or attenuator step
+};
+
+class NoiseDrop : public testing::TestWithParam<DropCase> {};
+
+TEST_P(NoiseDrop, StartsNoDecoderOnTheOldNoiseAndStillFindsANewStation) {
+  const DropCase& c = GetParam();
+  constexpr double DROP_S = 8.0;
+  BandRecording r{.sample_rate = 96000.0, .seconds = 30.0};
+  r.stations = {station(-21000.0, 10.0, "QA1ABC"), station(6000.0, 12.0, "QB2DEF"),
+                station(26000.0, 8.0, "QC3GHI"),
+                // Comes on after the drop, as strong over the new noise as the others were.
+                station(-9000.0, 10.0 - (c.noise_only ? c.db : 0.0), "QD4JKL", DROP_S + 1.0)};
+  r.steps = {{.at_s = DROP_S, .db = -c.db, .noise_only = c.noise_only}};
+  std::set<std::uint64_t> before;
+  std::set<std::uint64_t> after;
+  const Heard heard = listen(r, [&](const std::vector<DecoderSnapshot>& s, double t) {
+    std::set<std::uint64_t>& ids = t < DROP_S ? before : after;
+    if (t < DROP_S || t > 25.0) ids.clear();
+    for (const DecoderSnapshot& d : s) ids.insert(d.id);
+  });
+  EXPECT_TRUE(heard.off_station.empty()) << joined(heard.off_station);
+  ASSERT_EQ(before.size(), 3u);
+  for (std::uint64_t id : before) EXPECT_TRUE(after.contains(id)) << "decoder " << id << " lost";
+  EXPECT_EQ(heard.last.size(), 4u);
+  EXPECT_TRUE(heard.calls.contains("QD4JKL"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TenToThirtyDb, NoiseDrop,
+    testing::Values(DropCase{"Gain10dB", 10.0, false}, DropCase{"Gain20dB", 20.0, false},
+                    DropCase{"Gain30dB", 30.0, false}, DropCase{"NoiseOnly10dB", 10.0, true},
+                    DropCase{"NoiseOnly20dB", 20.0, true}, DropCase{"NoiseOnly30dB", 30.0, true}),
+    case_name);
+
+// A carrier that comes on in steady noise gets its decoder at the first detection at which its
+// hold stands 13 dB over its segment's floor: judging the hold against the held floor costs it
+// no time.
+class NewCarrier : public testing::TestWithParam<double> {};
+
+TEST_P(NewCarrier, GetsItsDecoderAtTheFirstDetectionItsHoldClearsTheFloor) {
+  constexpr double FS = 96000.0;
+  constexpr std::size_t BIN = 1300;
+  constexpr double OFFSET = (static_cast<double>(BIN) - 1024.0) * HZ_PER_BIN;
+  BandRecording r{.sample_rate = FS, .seconds = 8.0};
+  r.stations = {station(OFFSET, GetParam(), "QA1ABC", 3.0)};
+  const std::vector<IqSample> x = test::make_recording(r);
+  Pipeline p = pipeline_new(FS, CENTRE, 300.0f);
+  Spectrum lines = spectrum_new(2048, 480, WindowKind::Hann);
+  const EngineParams params = test::default_params();
+  std::uint64_t clears = 0;
+  spectrum_step(lines, x, [&](std::span<const float> line) {
+    process_detection_line(p, line, params);
+    if (clears != 0 || p.line_count % DETECT_PERIOD_LINES != 0) return;
+    const auto segment = p.smooth.begin() + BIN / SEGMENT_BINS * SEGMENT_BINS;
+    std::vector<float> values(segment, segment + SEGMENT_BINS);
+    std::nth_element(values.begin(), values.begin() + SEGMENT_BINS / 4, values.end());
+    for (std::size_t j = BIN - 1; j <= BIN + 1; ++j) {
+      const float v = p.hold[j];
+      if (v >= values[SEGMENT_BINS / 4] + PEAK_THRESHOLD_DB && v >= p.hold[j - 1] &&
+          v >= p.hold[j + 1] && v > p.hold[j - 2] && v > p.hold[j + 2]) {
+        clears = p.line_count;
+      }
+    }
+  });
+  ASSERT_GT(clears, 600u);  // not before the carrier came on
+  ASSERT_EQ(p.decoders.size(), 1u);
+  EXPECT_EQ(p.decoders[0].created_line, clears);
+}
+
+INSTANTIATE_TEST_SUITE_P(SignalToNoise, NewCarrier, testing::Values(0.0, 10.0, 30.0));
+
+// --- Weak signals: noise spikes in the gaps ---
+
+// At 0 dB in 2500 Hz, noise lines clear the key's threshold in the gaps now and then.
+TEST(WeakSignal, KeepsItsWordsApartAndItsCallListed) {
+  constexpr int RUNS = 8;
+  test::WordGaps gaps;
+  for (int run = 0; run < RUNS; ++run) {
+    SCOPED_TRACE(run);
+    BandRecording r{
+        .sample_rate = 48000.0, .seconds = 60.0, .seed = 100u + static_cast<unsigned>(run)};
+    r.stations = {{.offset_hz = 4000.0, .snr_db = 0.0, .text = "CQ TEST QK4BLW QK4BLW"}};
+    const Heard heard = listen(r);
+    EXPECT_TRUE(heard.calls.contains("QK4BLW"));
+    std::string sent;
+    const std::vector<test::Keying> keying = test::recording_keying(r);
+    for (const test::SentCharacter& c : keying[0].sent) sent += c.ch;
+    ASSERT_EQ(heard.texts.size(), 1u);
+    const test::WordGaps run_gaps = test::word_gaps(sent, heard.texts.begin()->second);
+    gaps.sent += run_gaps.sent;
+    gaps.lost += run_gaps.lost;
+  }
+  // 150 word gaps or so; a noise line that passes for a dit may still split one.
+  EXPECT_GE(gaps.sent, 120u);
+  EXPECT_LE(gaps.lost * 50, gaps.sent) << gaps.lost << " of " << gaps.sent << " word gaps lost";
+}
+
+}  // namespace
+}  // namespace koral

@@ -44,6 +44,17 @@ void take_bins(std::vector<std::uint8_t>& taken, std::uint64_t b) {
   for (std::uint64_t j = lo; j < hi; ++j) taken[j] = 1;
 }
 
+// One Morse step for every decoder (step(decoder) leaves its output in p.codes), and its output
+// into the decoder's text and words.
+template <class Step>
+void step_decoders(Pipeline& p, const EngineParams& params, const Step& step) {
+  for (Decoder& d : p.decoders) {
+    p.codes.clear();
+    step(d);
+    if (!p.codes.empty()) take_codes(d, p.codes, p.line_count, params.watch_calls);
+  }
+}
+
 }  // namespace
 
 void DecodedText::push_back(TextEntry e) {
@@ -124,13 +135,23 @@ void process_detection_line(Pipeline& p, std::span<const float> line, const Engi
     p.decoders.clear();
     return;
   }
-  for (Decoder& d : p.decoders) {
-    p.codes.clear();
-    // The Morse decoder takes the raw line, not the smoothed one.
-    morse_step(d.morse, line[d.bin], p.codes);
-    if (!p.codes.empty()) take_codes(d, p.codes, p.line_count, params.watch_calls);
-  }
+  step_decoders(p, params, [&](Decoder& d) {
+    morse_step(d.morse, line[d.bin], p.codes);  // the raw line, not the smoothed one
+  });
   if (p.line_count % DETECT_PERIOD_LINES == 0) detect_signals(p, params);
+}
+
+void process_silent_line(Pipeline& p, const EngineParams& params) {
+  p.line_count += 1;
+  if (params.blind) {
+    p.decoders.clear();
+    return;
+  }
+  step_decoders(p, params, [&](Decoder& d) { morse_step_silent(d.morse, p.codes); });
+  // Retention counts time only, so it goes on through silence.
+  if (p.line_count % DETECT_PERIOD_LINES == 0) {
+    retain_decoders(p.decoders, p.line_count, RETAIN_LINES);
+  }
 }
 
 void detect_signals(Pipeline& p, const EngineParams& params) {

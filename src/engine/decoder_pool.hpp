@@ -81,6 +81,11 @@ void take_codes(Decoder& d, std::span<const std::uint32_t> codes, std::uint64_t 
 // The pool's work for one detection line of `bins` values, in order.
 void process_detection_line(Pipeline& p, std::span<const float> line, const EngineParams& params);
 
+// The pool's work for a detection line computed from digital silence, which carries no level:
+// the clocks go on and every decoder hears a key-up tick, while the smoothed levels, the holds,
+// the floors and the Morse level trackers stay as they were, and no decoder starts or moves.
+void process_silent_line(Pipeline& p, const EngineParams& params);
+
 // Floors, retention, drift tracking and new decoders; runs every DETECT_PERIOD_LINES lines.
 void detect_signals(Pipeline& p, const EngineParams& params);
 

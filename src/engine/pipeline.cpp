@@ -56,6 +56,22 @@ void refresh_noise_floor(Pipeline& p, std::span<const float> line) {
   p.noise_floor_db += (std::fmax(p30, NO_LEVEL_DB) - p.noise_floor_db) * FLOOR_TRACKING;
 }
 
+bool is_zero(IqSample s) { return s.real() == 0.0f && s.imag() == 0.0f; }
+
+// Brings the digital-silence counters up to the end of `piece`, which holds at most one hop.
+void track_silence(Pipeline& p, std::span<const IqSample> piece, std::uint64_t hop) {
+  const std::uint64_t window = p.detect.size;
+  if (p.zero_run == 0 && !is_zero(piece.back())) {
+    // No run goes on from before, and none of a hop fits before a sample that is not zero.
+    p.since_silence = std::min<std::uint64_t>(p.since_silence + piece.size(), window);
+    return;
+  }
+  for (const IqSample s : piece) {
+    p.zero_run = is_zero(s) ? p.zero_run + 1 : 0;
+    p.since_silence = p.zero_run >= hop ? 0 : std::min<std::uint64_t>(p.since_silence + 1, window);
+  }
+}
+
 }  // namespace
 
 std::span<std::uint8_t> PixelRows::add() {
@@ -94,6 +110,7 @@ Pipeline pipeline_new(double sample_rate, double centre_hz, float filter_bw) {
       .held_floors = std::vector<float>((m + SEGMENT_BINS - 1) / SEGMENT_BINS,
                                         -std::numeric_limits<float>::infinity()),
       .taken = std::vector<std::uint8_t>(m),
+      .since_silence = m,
   };
   p.decoders.reserve(DECODER_CAPACITY);
   p.codes.reserve(8);
@@ -138,10 +155,25 @@ void process_block(Pipeline& p, IqBlock& block, const EngineParams& params, Audi
       std::round(offset / (p.sample_rate / bins) + static_cast<double>(p.bins / 2));
   const bool rx_in_band = rx_bin >= 0.0 && rx_bin < bins;  // false for NaN too
   const auto r = saturate_trunc<std::size_t>(rx_bin);
-  spectrum_step(p.detect, block, [&](std::span<const float> line) {
-    process_detection_line(p, line, params);
-    if (rx_in_band) p.rx_level_db = line[r];
-  });
+  // The block goes to the detection spectrum in pieces that end where its lines end, so that
+  // each line knows whether its window held digital silence.
+  const std::uint64_t hop = std::max<std::uint64_t>(p.detect.hop, 1);
+  std::span<const IqSample> rest(block);
+  while (!rest.empty()) {
+    const std::size_t n =
+        std::min<std::uint64_t>(hop - std::min(p.detect.since, hop - 1), rest.size());
+    const std::span<const IqSample> piece = rest.first(n);
+    rest = rest.subspan(n);
+    track_silence(p, piece, hop);
+    spectrum_step(p.detect, piece, [&](std::span<const float> line) {
+      if (p.since_silence < p.detect.size) {
+        process_silent_line(p, params);
+      } else {
+        process_detection_line(p, line, params);
+      }
+      if (rx_in_band) p.rx_level_db = line[r];
+    });
+  }
 }
 
 double bin_to_hz(const Pipeline& p, std::uint64_t j) {

@@ -89,6 +89,12 @@ struct Pipeline {
   std::vector<float> held_floors;
   std::uint64_t lines_since_floors = 0;  // lines that moved `hold` since the last detection
   std::vector<std::uint8_t> taken;       // per detection bin: a decoder lies within the spacing
+
+  // Digital silence: a run of exactly zero samples at least one detection hop long (a dropout
+  // of the sound card or receiver, or broken samples cleaned to zero). A detection line whose
+  // window holds any of it carries no level.
+  std::uint64_t zero_run = 0;       // zero samples ending the stream so far
+  std::uint64_t since_silence = 0;  // samples since the last one of such a run, up to M
 };
 
 // The waterfall FFT size N for a rate: the smallest power of two, at least 256, with a

@@ -246,4 +246,15 @@ void morse_step(MorseDecoder& d, float x, std::vector<uint32_t>& codes) {
   }
 }
 
+void morse_step_silent(MorseDecoder& d, std::vector<uint32_t>& codes) {
+  d.tick += 1;
+  if (d.key_down) {
+    mark_end(d);
+    judge_gap(d, codes);
+    return;
+  }
+  d.space_ticks += 1;
+  if (static_cast<float>(d.space_ticks) + d.bias > d.gap_due_at) judge_gap(d, codes);
+}
+
 }  // namespace koral

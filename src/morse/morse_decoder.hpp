@@ -80,6 +80,11 @@ struct MorseDecoder {
 // which the caller empties beforehand.
 void morse_step(MorseDecoder& d, float x, std::vector<uint32_t>& codes);
 
+// One tick of a line that carries no level (digital silence): nothing is heard, so the tick is
+// a key-up one (a running mark ends, a space goes on, gaps are judged as usual), while the level
+// trackers stay where they were.
+void morse_step_silent(MorseDecoder& d, std::vector<uint32_t>& codes);
+
 // Signal to noise in dB.
 inline float snr_db(const MorseDecoder& d) { return d.peak - d.noise; }
 

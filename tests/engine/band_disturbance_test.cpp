@@ -171,6 +171,37 @@ TEST_P(NewCarrier, GetsItsDecoderAtTheFirstDetectionItsHoldClearsTheFloor) {
 
 INSTANTIATE_TEST_SUITE_P(SignalToNoise, NewCarrier, testing::Values(0.0, 10.0, 30.0));
 
+// --- Dropouts of digital silence ---
+
+struct DropoutCase {
+  const char* name;
+  double at_s;
+  double length_s;
+};
+
+class Dropout : public testing::TestWithParam<DropoutCase> {};
+
+TEST_P(Dropout, LeavesEveryStationDecodedAndStartsNoDecoderOnNoise) {
+  const DropoutCase& c = GetParam();
+  BandRecording r{.sample_rate = 96000.0, .seconds = 45.0};
+  const char* calls[] = {"QA1AB", "QB2CD", "QC3EF", "QD4GH", "QE5IJ", "QF6KL", "QG7MN", "QH8OP"};
+  for (int k = 0; k < 8; ++k) {
+    r.stations.push_back(
+        station(-30000.0 + 7500.0 * k + (k >= 4 ? 2000.0 : 0.0), 4.0 + 10.0 * k / 7.0, calls[k]));
+  }
+  if (c.length_s > 0.0) r.dropouts = {{.at_s = c.at_s, .length_s = c.length_s}};
+  const Heard heard = listen(r);
+  EXPECT_TRUE(heard.off_station.empty()) << joined(heard.off_station);
+  for (const char* call : calls) EXPECT_TRUE(heard.calls.contains(call)) << call;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, Dropout,
+                         testing::Values(DropoutCase{"None", 0.0, 0.0},
+                                         DropoutCase{"Of30msAfterOneSecond", 1.0, 0.03},
+                                         DropoutCase{"Of300msAfterOneSecond", 1.0, 0.3},
+                                         DropoutCase{"Of300msWhileDecoding", 20.0, 0.3}),
+                         case_name);
+
 // --- Weak signals: noise spikes in the gaps ---
 
 // At 0 dB in 2500 Hz, noise lines clear the key's threshold in the gaps now and then.

@@ -306,6 +306,33 @@ TEST(DetectionLines, AfterTheNoiseFallsItsOldPeaksStartNoDecoder) {
   EXPECT_EQ(started, 400u + 260u);
 }
 
+// Lines of digital silence carry no level: the clocks go on, and nothing else moves.
+TEST(DetectionLines, SilentLinesAdvanceTheClocksAndMoveNoLevel) {
+  Pipeline p = flat_band();
+  add_decoder(p, 700);
+  add_decoder(p, 800);
+  // Silent from the start: it goes 45 s after.
+  p.decoders[1].morse.last_mark_tick = p.decoders[1].last_char_line = p.decoders[1].created_line =
+      0;
+  p.line_count = RETAIN_LINES / 2 - 30;
+  p.decoders[0].morse.tick = p.line_count;
+  p.decoders[0].last_char_line = p.line_count;
+  p.hold[900] = FLOOR + 20.0f;  // a peak that the next detection would start a decoder on
+  const std::vector<float> smooth = p.smooth;
+  const std::vector<float> hold = p.hold;
+  const EngineParams params = test::default_params();
+  for (int i = 0; i < 60; ++i) process_silent_line(p, params);
+  EXPECT_EQ(p.line_count, RETAIN_LINES / 2 + 30);
+  EXPECT_EQ(p.smooth, smooth);
+  EXPECT_EQ(p.hold, hold);
+  ASSERT_EQ(bins_of(p.decoders), std::vector<std::uint64_t>{700});  // retention went on
+  EXPECT_EQ(p.decoders[0].morse.tick, p.line_count);
+  EXPECT_EQ(p.decoders[0].morse.level, FLOOR);
+  // The first line with levels again: the peak starts its decoder at the next detection.
+  for (int i = 0; i < 10; ++i) process_detection_line(p, smooth, params);
+  EXPECT_EQ(bins_of(p.decoders), (std::vector<std::uint64_t>{700, 900}));
+}
+
 TEST(DetectionLines, BlindEmptiesThePoolAndStopsDetectionUntilCleared) {
   Pipeline p = pipeline_new(FS, CENTRE, 300.0f);
   EngineParams params = test::default_params();

@@ -362,6 +362,50 @@ INSTANTIATE_TEST_SUITE_P(Values, BrokenSamples,
                                          BadSample{"HugeButFinite", {3e38f, -3e38f}}),
                          case_name);
 
+struct SilenceCase {
+  const char* name;
+  std::vector<std::size_t> zeros;  // lengths of the zero runs, one every 0.1 s from 0.2 s on
+};
+
+class DigitalSilence : public testing::TestWithParam<SilenceCase> {};
+
+// A detection line whose window (2048 samples at 96 kHz) holds part of a run of zeros at least
+// one hop (480 samples) long comes from digital silence and moves no level; other lines do.
+TEST_P(DigitalSilence, LinesWhoseWindowHoldsAZeroRunOfAHopMoveNoLevel) {
+  constexpr double FS = 96000;
+  constexpr std::size_t HOP = 480;
+  constexpr std::size_t WINDOW = 2048;
+  Pipeline p = pipeline_new(FS, CENTRE, 300.0f);
+  AudioOutput out;
+  const EngineParams params = test::default_params();
+  std::vector<IqSample> x = test::noise(HOP * 200, 0.01, 6);
+  std::vector<std::pair<std::size_t, std::size_t>> runs;  // first sample, length
+  for (std::size_t k = 0; k < GetParam().zeros.size(); ++k) {
+    const std::size_t first = 19200 + 9600 * k + 123;
+    runs.emplace_back(first, GetParam().zeros[k]);
+    std::fill_n(x.begin() + static_cast<std::ptrdiff_t>(first), GetParam().zeros[k], IqSample{});
+  }
+  // Blocks of 160 samples: three to a line, and lines that end inside a block too.
+  for (std::size_t b = 0; b < x.size() / 160; ++b) {
+    const std::uint64_t lines = p.line_count;
+    const std::vector<float> smooth = p.smooth;
+    IqBlock block = slice(x, b * 160, 160);
+    process_block(p, block, params, out);
+    if (p.line_count == lines) continue;
+    ASSERT_EQ(p.line_count, lines + 1);
+    const std::size_t end = (b + 1) * 160;  // the line's window ends with sample end - 1
+    const bool silent = std::any_of(runs.begin(), runs.end(), [&](const auto& r) {
+      return r.second >= HOP && end >= r.first + HOP && end <= r.first + r.second - 1 + WINDOW;
+    });
+    EXPECT_EQ(p.smooth == smooth, silent) << "line ending at sample " << end;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ZeroRuns, DigitalSilence,
+                         testing::Values(SilenceCase{"ShorterThanAHop", {1, 100, 479}},
+                                         SilenceCase{"OfAHopAndLonger", {480, 481, 2048, 5000}}),
+                         case_name);
+
 TEST(NoiseBlankerStep, BlanksTheSamplesEveryLaterStepSees) {
   constexpr double FS = 96000;
   Pipeline on = pipeline_new(FS, CENTRE, 300.0f);

@@ -141,6 +141,51 @@ TEST(MorseDecoder, ASpikeInAGapCountsAsPartOfTheSpace) {
   }
 }
 
+// Ticks of digital silence in place of some of a keying's ticks: nothing is heard, so they count
+// as key-up ticks, on time, while the level trackers stay as they were.
+struct SilenceCase {
+  const char* name;
+  std::vector<KeyRun> runs;
+  std::size_t from, to;       // the ticks of the keying that are silent instead
+  std::vector<KeyRun> clean;  // the keying heard the same
+};
+
+TEST(MorseDecoder, SilentTicksAreKeyUpTicksThatMoveNoLevel) {
+  const SilenceCase cases[] = {
+      {"in a word gap", {{12, 84}, {12, 100}}, 30, 90, {{12, 84}, {12, 100}}},
+      {"over the character gap's tick", {{12, 36}, {12, 100}}, 20, 40, {{12, 36}, {12, 100}}},
+      {"over the word gap's tick", {{36, 84}, {12, 100}}, 80, 110, {{36, 84}, {12, 100}}},
+      // The dah is cut in two dits by 12 ticks of silence.
+      {"in a dah", {{36, 100}}, 12, 24, {{12, 12}, {12, 100}}},
+  };
+  for (const SilenceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> levels = crisp_runs(c.runs, L, L - 30);
+    MorseDecoder d(L, 0);
+    std::vector<Emission> out;
+    std::vector<uint32_t> codes;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      const MorseDecoder before = d;
+      codes.clear();
+      if (i >= c.from && i < c.to) {
+        morse_step_silent(d, codes);
+        ASSERT_EQ(d.level, before.level);
+        ASSERT_EQ(d.peak, before.peak);
+        ASSERT_EQ(d.noise, before.noise);
+        ASSERT_FALSE(d.key_down);
+      } else {
+        morse_step(d, levels[i], codes);
+      }
+      for (uint32_t code : codes) out.push_back({code, d.tick});
+    }
+    MorseDecoder clean(L, 0);
+    const std::vector<Emission> expected = run_decoder(clean, crisp_runs(c.clean, L, L - 30));
+    EXPECT_EQ(as_text(out), as_text(expected));
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(d.tick, levels.size());
+  }
+}
+
 TEST(MorseDecoder, SteadyCarrierSettlesWithTheKeyUp) {
   MorseDecoder d(L, 0);
   run_decoder(d, steady(2000, L));

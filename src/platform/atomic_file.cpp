@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/path_text.hpp"
+#include "platform/system_error.hpp"
 
 #ifdef _WIN32
 #define NOMINMAX
@@ -26,8 +27,10 @@ namespace koral {
 
 namespace {
 
-Failure cannot_write(const std::filesystem::path& path) {
-  return Failure{"Impossibile scrivere il file " + path_to_utf8(path)};
+Failure cannot_write(const std::filesystem::path& path, std::error_code why = {}) {
+  std::string message = "Impossibile scrivere il file " + path_to_utf8(path);
+  if (why) message += ": " + system_error_text(why);
+  return Failure{std::move(message)};
 }
 
 Failure cannot_read(const std::filesystem::path& path) {
@@ -87,51 +90,69 @@ void remove_stale_temporaries(const std::filesystem::path& path) {
 
 #ifdef _WIN32
 
-bool write_new_file(const std::filesystem::path& temp, std::string_view bytes,
-                    std::optional<int> /*mode*/) {
+std::error_code last_error() {
+  return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+}
+
+// Nothing on success, else why the file could not be written.
+std::error_code write_new_file(const std::filesystem::path& temp, std::string_view bytes,
+                               std::optional<int> /*mode*/) {
   HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = true;
-  while (ok && !bytes.empty()) {
+  if (file == INVALID_HANDLE_VALUE) return last_error();
+  std::error_code why;
+  while (!why && !bytes.empty()) {
     const DWORD chunk = bytes.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    ok = WriteFile(file, bytes.data(), chunk, &written, nullptr) && written > 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) {
+      why = last_error();
+    }
     bytes.remove_prefix(written);
   }
-  ok = ok && FlushFileBuffers(file);
-  ok = CloseHandle(file) && ok;
-  if (!ok) remove_quietly(temp);
-  return ok;
+  if (!why && !FlushFileBuffers(file)) why = last_error();
+  if (!CloseHandle(file) && !why) why = last_error();
+  if (why) remove_quietly(temp);
+  return why;
 }
 
 // Windows keeps access rights in the folder's inherited lists, not in the file.
 std::optional<int> existing_mode(const std::filesystem::path&) { return std::nullopt; }
 
-bool replace_with(const std::filesystem::path& temp, const std::filesystem::path& path) {
-  return MoveFileExW(temp.c_str(), path.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+std::error_code replace_with(const std::filesystem::path& temp, const std::filesystem::path& path) {
+  if (MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return {};
+  }
+  return last_error();
 }
 
 #else
 
-bool write_new_file(const std::filesystem::path& temp, std::string_view bytes,
-                    std::optional<mode_t> mode) {
+std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
+
+// Nothing on success, else why the file could not be written.
+std::error_code write_new_file(const std::filesystem::path& temp, std::string_view bytes,
+                               std::optional<mode_t> mode) {
   // Narrow until the target's own bits are set, so that a private file is never readable on
   // its way to the disk.
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0666);
-  if (fd < 0) return false;
-  bool ok = !mode || ::fchmod(fd, *mode) == 0;
-  while (ok && !bytes.empty()) {
+  if (fd < 0) return last_error();
+  std::error_code why;
+  if (mode && ::fchmod(fd, *mode) != 0) why = last_error();
+  while (!why && !bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (n < 0) {
+      why = last_error();
+    } else if (n == 0) {
+      why = std::make_error_code(std::errc::no_space_on_device);
+    } else {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) remove_quietly(temp);
-  return ok;
+  if (!why && ::fsync(fd) != 0) why = last_error();
+  if (::close(fd) != 0 && !why) why = last_error();
+  if (why) remove_quietly(temp);
+  return why;
 }
 
 // The permission bits of an existing target, which the new file takes over.
@@ -141,8 +162,8 @@ std::optional<mode_t> existing_mode(const std::filesystem::path& path) {
   return st.st_mode & 07777;
 }
 
-bool replace_with(const std::filesystem::path& temp, const std::filesystem::path& path) {
-  if (std::rename(temp.c_str(), path.c_str()) != 0) return false;
+std::error_code replace_with(const std::filesystem::path& temp, const std::filesystem::path& path) {
+  if (std::rename(temp.c_str(), path.c_str()) != 0) return last_error();
   // Makes the new name itself durable; the data already are, so a failure here is no loss.
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
@@ -151,7 +172,7 @@ bool replace_with(const std::filesystem::path& temp, const std::filesystem::path
     ::fsync(dir);
     ::close(dir);
   }
-  return true;
+  return {};
 }
 
 #endif
@@ -173,10 +194,12 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
   if (!target) return cannot_write(path);
   remove_stale_temporaries(*target);
   const std::filesystem::path temp = temporary_beside(*target);
-  if (!write_new_file(temp, bytes, existing_mode(*target))) return cannot_write(path);
-  if (!replace_with(temp, *target)) {
+  if (const std::error_code why = write_new_file(temp, bytes, existing_mode(*target))) {
+    return cannot_write(path, why);
+  }
+  if (const std::error_code why = replace_with(temp, *target)) {
     remove_quietly(temp);
-    return cannot_write(path);
+    return cannot_write(path, why);
   }
   return Done{};
 }

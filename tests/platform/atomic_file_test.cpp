@@ -39,13 +39,18 @@ TEST(AtomicFile, AFailedWriteLeavesTheFolderAsItWas) {
   test::TempDir dir;
   // The target is a folder: the rename over it fails after the temporary file was written.
   std::filesystem::create_directory(dir / "callsigns.json");
-  EXPECT_FALSE(write_file_atomically(dir / "callsigns.json", "[]"));
+  const Status over_folder = write_file_atomically(dir / "callsigns.json", "[]");
+  ASSERT_FALSE(over_folder);
+  EXPECT_TRUE(over_folder.error().ends_with(": È una cartella")) << over_folder.error();
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"callsigns.json"});
   EXPECT_TRUE(std::filesystem::is_directory(dir / "callsigns.json"));
 
+  // The message names the file and says, in the user's words, what the system said.
   const Status missing_folder = write_file_atomically(dir / "absent" / "x.json", "[]");
   ASSERT_FALSE(missing_folder);
-  EXPECT_NE(missing_folder.error().find("x.json"), std::string::npos);
+  EXPECT_EQ(missing_folder.error(), "Impossibile scrivere il file " +
+                                        (dir / "absent" / "x.json").string() +
+                                        ": File o cartella inesistente");
 }
 
 TEST(AtomicFile, ReadsRegularFilesWholeAndNothingElse) {

@@ -116,6 +116,16 @@ Settings default_settings() { return default_settings(data_folder()); }
 
 Settings clone_settings(const Settings& settings) { return settings; }
 
+void apply_changed_fields(Settings& into, const Settings& base, const Settings& edited) {
+  for (const auto& key : SETTINGS_KEYS) {
+    std::visit(
+        [&](auto member) {
+          if (edited.*member != base.*member) into.*member = edited.*member;
+        },
+        key.member);
+  }
+}
+
 std::string settings_json(const Settings& settings) {
   // A non-finite float has no JSON form and would make the whole file unreadable: its key's
   // default stands in for it.

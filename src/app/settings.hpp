@@ -72,6 +72,11 @@ Settings default_settings();
 
 Settings clone_settings(const Settings& settings);
 
+// Every field whose value in `edited` differs from its value in `base` is copied into `into`;
+// the others keep the value `into` has. For edits made on a copy while the record went on
+// changing elsewhere.
+void apply_changed_fields(Settings& into, const Settings& base, const Settings& edited);
+
 // The text of settings.json: every key in order, one a line.
 std::string settings_json(const Settings& settings);
 // The record a settings.json text holds, the keys it lacks taken from `defaults`; nothing when

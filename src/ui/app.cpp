@@ -58,6 +58,7 @@ std::unique_ptr<App> make_app(ShellContext& shell, AppOptions options) {
                                                .clock = std::move(options.engine_clock),
                                                .open_source = std::move(options.open_source)});
   a.settings_edit = clone_settings(a.settings);
+  a.settings_opened = clone_settings(a.settings);
   const MonoTime now = MonoClock::now();
   a.palette_timer = now + std::chrono::seconds(1);
   if (screenshot_mode) a.screenshot = ScreenshotState{.path = *options.screenshot_path};

@@ -88,6 +88,9 @@ struct App {
   PanelHeights panels{};
   Fonts fonts{};
   std::shared_ptr<FileDialogs> dialogs;  // the native ones, or a test's script
+  // The live settings as they were when the settings window opened: "OK" applies only the
+  // fields the window changed, so that changes made elsewhere meanwhile are kept.
+  Settings settings_opened;
 
   App() = default;
   App(const App&) = delete;

@@ -1,5 +1,7 @@
 #include "ui/file_dialogs.hpp"
 
+#include "platform/path_text.hpp"
+
 namespace koral {
 
 namespace {
@@ -21,6 +23,15 @@ class UnavailableDialogs final : public FileDialogs {
 
 }  // namespace
 
-std::shared_ptr<FileDialogs> native_file_dialogs() { return std::make_shared<UnavailableDialogs>(); }
+std::optional<std::string> chosen_path_text(const std::filesystem::path& path,
+                                            std::string& status_line) {
+  std::optional<std::string> text = path_to_exact_utf8(path);
+  if (!text) status_line = PATH_NOT_UTF8;
+  return text;
+}
+
+std::shared_ptr<FileDialogs> native_file_dialogs() {
+  return std::make_shared<UnavailableDialogs>();
+}
 
 }  // namespace koral

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace koral {
@@ -19,7 +20,7 @@ enum class DialogOutcome { Chosen, Cancelled, Unavailable };
 
 struct DialogResult {
   DialogOutcome outcome = DialogOutcome::Cancelled;
-  std::filesystem::path path{};   // when chosen
+  std::filesystem::path path{};    // when chosen
   bool replace_confirmed = false;  // a save over an existing file the user agreed to replace
 };
 
@@ -36,5 +37,14 @@ class FileDialogs {
 
 // The system's own dialogs.
 std::shared_ptr<FileDialogs> native_file_dialogs();
+
+// The message when a chosen path is refused.
+inline constexpr std::string_view PATH_NOT_UTF8 =
+    "Percorso non utilizzabile: il nome contiene caratteri non validi";
+
+// A chosen path as the UTF-8 text the program keeps, or nothing (with PATH_NOT_UTF8 in
+// `status_line`) when it is not valid Unicode: its text would name another file or folder.
+std::optional<std::string> chosen_path_text(const std::filesystem::path& path,
+                                            std::string& status_line);
 
 }  // namespace koral

@@ -125,8 +125,10 @@ void update(App& app, ShellContext& shell) {
                       .source_started = s.source_started};
   });
   const ImGuiIO& io = ImGui::GetIO();
-  const FrameValues frame =
+  FrameValues frame =
       FrameValues::of(start.span, start.centre, axis_pixels(app.panels.central, io.DisplaySize.y));
+  frame.starts_taken = start.starts_taken;
+  frame.source_started = start.source_started;
 
   if (app.screenshot) screenshot_step(app, shell);
 

@@ -1,8 +1,429 @@
+#include "ui/settings_window.hpp"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/soundcard.hpp"
+#include "perseus/perseus.hpp"
+#include "platform/path_text.hpp"
 #include "ui/app.hpp"
+#include "ui/colour.hpp"
+#include "ui/params.hpp"
+#include "ui/source_start.hpp"
+#include "ui/widgets.hpp"
 #include "ui/windows.hpp"
 
 namespace koral {
 
-void settings_window(App& /*app*/, const FrameValues& /*frame*/) {}
+namespace {
+
+constexpr const char* TITLE = "Impostazioni";
+constexpr const char* RECEIVER_KIND = "Tipo di ricevitore";
+constexpr const char* SOURCE_DEMO = "Banda dimostrativa (senza radio)";
+constexpr const char* SOURCE_SOUNDCARD = "Ricevitore I/Q su scheda audio (SoftRock e simili)";
+constexpr const char* SOURCE_PERSEUS = "Perseus (Microtelecom), collegato via USB";
+constexpr const char* RATE = "Frequenza di campionamento";
+constexpr const char* PITCH = "Nota CW (pitch), Hz";
+constexpr const char* ATTENUATOR = "Attenuatore";
+constexpr const char* PRESELECTOR = "Preselettore";
+constexpr const char* PREAMP = "Preamplificatore";
+constexpr const char* DITHER = "Dither";
+constexpr const char* LIBRARY = "Libreria perseususb.dll";
+constexpr const char* BROWSE = "Sfoglia\u2026";
+constexpr const char* AUTOMATIC_LIBRARY = "Automatica";
+constexpr const char* INPUT_DEVICE = "Ingresso segnale (I/Q)";
+constexpr const char* OUTPUT_DEVICE = "Uscita audio";
+constexpr const char* VOLUME = "Volume";
+constexpr const char* CHANNELS = "Canali";
+constexpr const char* CHANNELS_IQ = "Sinistro/Destro = I/Q";
+constexpr const char* CHANNELS_QI = "= Q/I";
+constexpr const char* REFRESH_DEVICES = "Aggiorna elenco schede";
+constexpr const char* BAND_PLAN = "Piano di banda";
+constexpr const char* CW_ONLY = "Decodifica solo nei segmenti CW";
+constexpr const char* MAX_DECODERS = "Numero massimo di decoder";
+constexpr const char* AUTOMATIC_DECODERS = "Automatico";
+constexpr const char* OPERATOR_CALL = "Nominativo";
+constexpr const char* OPERATOR_NAME = "Nome";
+constexpr const char* OPERATOR_QTH = "QTH";
+constexpr const char* OPERATOR_GRID = "Locatore";
+constexpr const char* OK = "OK";
+constexpr const char* CANCEL = "Annulla";
+
+constexpr std::string_view PRESELECTOR_AUTOMATIC = "Automatico";
+constexpr std::string_view PRESELECTOR_WIDE = "Banda larga (nessun filtro)";
+constexpr std::array<std::string_view, 3> BAND_PLANS{"IARU Regione 1", "IARU Regione 2",
+                                                     "IARU Regione 3"};
+constexpr std::string_view HELP_PERSEUS =
+    "Usa la perseususb.dll a 64 bit e i file .sbs installati con SDR Console V3. Chiudi SDR "
+    "Console prima di avviare: il Perseus si usa da un programma alla volta. Si cambia banda "
+    "con il menu Banda o Ctrl+PgSu/PgGi\u00f9.";
+constexpr std::string_view HELP_SOUNDCARD =
+    "La cascata mostra tutta la banda che arriva dalla scheda audio (fino a 192 kHz) e si pu\u00f2 "
+    "scorrere liberamente senza cambiare la ricezione.";
+constexpr Colour HELP_COLOUR = rgb(160, 160, 160);
+
+constexpr std::array<std::uint32_t, 3> RATES{48000, 96000, 192000};
+constexpr std::array<std::uint32_t, 5> PERSEUS_RATES{48000, 96000, 125000, 192000, 250000};
+constexpr std::uint32_t FALLBACK_RATE = 96000;
+constexpr std::array<std::uint32_t, 4> ATTENUATOR_STEPS{0, 10, 20, 30};
+
+constexpr float WINDOW_WIDTH = 440.0f;
+constexpr float SOURCE_SPACE = 6.0f;
+constexpr float DRAG_WIDTH = 150.0f;
+constexpr float SHORT_COMBO_WIDTH = 120.0f;
+constexpr float PRESELECTOR_WIDTH = 220.0f;
+constexpr float DEVICE_WIDTH = 240.0f;
+constexpr double LO_MIN_HZ = 100000.0;
+constexpr double LO_MAX_HZ = 60000000.0;
+constexpr float LO_DRAG_SPEED = 100.0f;
+constexpr float PITCH_MIN_HZ = 200.0f;
+constexpr float PITCH_MAX_HZ = 1200.0f;
+constexpr float PITCH_DRAG_SPEED = 5.0f;
+constexpr std::uint64_t DECODERS_MIN = 1;
+constexpr std::uint64_t DECODERS_MAX = 400;
+constexpr float DECODERS_DRAG_SPEED = 0.25f;
+constexpr double RETUNE_SHARE_OF_RATE = 0.5 * 0.95;  // RX beyond this from the LO is moved
+constexpr double RETUNE_ABOVE_LO_HZ = 1000.0;
+
+std::string khz_text(std::uint32_t hz) { return std::to_string(hz / 1000) + " kHz"; }
+
+std::string filter_text(const PreselectorFilter& f) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Filtro %.1f\u2013%.1f MHz", f.lowest_hz / 1e6,
+                f.highest_hz / 1e6);
+  return text;
+}
+
+// The label cell of a grid row; the control follows in the next cell.
+void grid_label(const char* label) {
+  ImGui::TableNextRow();
+  ImGui::TableNextColumn();
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(label);
+  ImGui::TableNextColumn();
+}
+
+template <class T>
+void combo(const char* id, const ComboContents<T>& contents, T& value, float width) {
+  ImGui::SetNextItemWidth(width);
+  if (ImGui::BeginCombo(id, contents.closed.c_str())) {
+    for (const ComboItem<T>& item : contents.items) {
+      if (ImGui::Selectable(item.text.c_str(), item.value == value)) value = item.value;
+    }
+    ImGui::EndCombo();
+  }
+}
+
+bool begin_grid(const char* id) {
+  if (!ImGui::BeginTable(id, 2, ImGuiTableFlags_SizingFixedFit)) return false;
+  ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed);
+  ImGui::TableSetupColumn("control", ImGuiTableColumnFlags_WidthStretch);
+  return true;
+}
+
+void radio_tab(App& app, SettingsRequests& req) {
+  Settings& e = app.settings_edit;
+  ImGui::TextUnformatted(RECEIVER_KIND);
+  if (ImGui::RadioButton(SOURCE_DEMO, e.source == Source::Demo)) e.source = Source::Demo;
+  if (ImGui::RadioButton(SOURCE_SOUNDCARD, e.source == Source::Soundcard)) {
+    e.source = Source::Soundcard;
+  }
+  if (ImGui::RadioButton(SOURCE_PERSEUS, e.source == Source::Perseus)) e.source = Source::Perseus;
+  ImGui::Dummy(ImVec2(0.0f, SOURCE_SPACE));
+
+  const bool perseus = e.source == Source::Perseus;
+  keep_rate_in_list(e);
+  if (begin_grid("##radio")) {
+    grid_label(lo_label(perseus).data());
+    ImGui::SetNextItemWidth(DRAG_WIDTH);
+    ImGui::DragScalar("##lo", ImGuiDataType_Double, &e.lo_hz, LO_DRAG_SPEED, &LO_MIN_HZ, &LO_MAX_HZ,
+                      "%.0f", ImGuiSliderFlags_AlwaysClamp);
+    grid_label(RATE);
+    combo("##rate", rate_combo(e.sample_rate, perseus), e.sample_rate, SHORT_COMBO_WIDTH);
+    grid_label(PITCH);
+    ImGui::SetNextItemWidth(DRAG_WIDTH);
+    ImGui::DragFloat("##pitch", &e.pitch, PITCH_DRAG_SPEED, PITCH_MIN_HZ, PITCH_MAX_HZ, "%.0f",
+                     ImGuiSliderFlags_AlwaysClamp);
+    if (perseus) {
+      grid_label(ATTENUATOR);
+      combo("##patt", attenuator_combo(e.perseus_atten_db), e.perseus_atten_db, SHORT_COMBO_WIDTH);
+      grid_label(PRESELECTOR);
+      combo("##ppre", preselector_combo(e.perseus_presel), e.perseus_presel, PRESELECTOR_WIDTH);
+      grid_label("");
+      ImGui::Checkbox(PREAMP, &e.perseus_preamp);
+      ImGui::SameLine();
+      ImGui::Checkbox(DITHER, &e.perseus_dither);
+      grid_label(LIBRARY);
+      // The search runs whenever the row shows the automatic choice; nothing is cached.
+      const LibraryRow row =
+          library_row(e.perseus_dll, e.perseus_dll.empty() ? find_perseus_dll() : std::nullopt);
+      // A long path wraps in the room the buttons leave beside it.
+      const ImGuiStyle& style = ImGui::GetStyle();
+      float buttons = button_width(BROWSE) + style.ItemSpacing.x;
+      if (row.automatic_button) buttons += button_width(AUTOMATIC_LIBRARY) + style.ItemSpacing.x;
+      const float text_room = std::max(ImGui::GetContentRegionAvail().x - buttons, 60.0f);
+      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + text_room);
+      ImGui::AlignTextToFramePadding();
+      ImGui::TextUnformatted(row.text.c_str());
+      ImGui::PopTextWrapPos();
+      ImGui::SameLine();
+      req.browse_dll = ImGui::Button(BROWSE);
+      if (row.automatic_button) {
+        ImGui::SameLine();
+        if (ImGui::Button(AUTOMATIC_LIBRARY)) e.perseus_dll.clear();
+      }
+    }
+    ImGui::EndTable();
+  }
+  ImGui::PushStyleColor(ImGuiCol_Text, HELP_COLOUR);
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(radio_help_text(perseus).data());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+}
+
+void audio_tab(App& app, const DeviceLists& lists, SettingsRequests& req) {
+  Settings& e = app.settings_edit;
+  if (begin_grid("##audio")) {
+    grid_label(INPUT_DEVICE);
+    combo("##indev", device_combo(e.input_device, lists.inputs, DEFAULT_INPUT), e.input_device,
+          DEVICE_WIDTH);
+    grid_label(OUTPUT_DEVICE);
+    combo("##outdev", device_combo(e.output_device, lists.outputs, DEFAULT_OUTPUT), e.output_device,
+          DEVICE_WIDTH);
+    grid_label(VOLUME);
+    ImGui::SetNextItemWidth(DEVICE_WIDTH);
+    ImGui::SliderFloat("##volume", &e.volume, 0.0f, 1.0f, "%.2f", ImGuiSliderFlags_AlwaysClamp);
+    grid_label(CHANNELS);
+    if (ImGui::RadioButton(CHANNELS_IQ, !e.iq_swap)) e.iq_swap = false;
+    ImGui::SameLine();
+    if (ImGui::RadioButton(CHANNELS_QI, e.iq_swap)) e.iq_swap = true;
+    ImGui::EndTable();
+  }
+  req.refresh = ImGui::Button(REFRESH_DEVICES);
+}
+
+void various_tab(App& app) {
+  Settings& e = app.settings_edit;
+  if (!begin_grid("##various")) return;
+  grid_label(BAND_PLAN);
+  combo("##plan", band_plan_combo(e.band_plan), e.band_plan, SHORT_COMBO_WIDTH + 20.0f);
+  grid_label("");
+  ImGui::Checkbox(CW_ONLY, &e.cw_only);
+  grid_label(MAX_DECODERS);
+  ImGui::Checkbox(AUTOMATIC_DECODERS, &e.adaptive_decoders);
+  ImGui::SameLine();
+  ImGui::BeginDisabled(e.adaptive_decoders);
+  ImGui::SetNextItemWidth(SHORT_COMBO_WIDTH);
+  ImGui::DragScalar("##maxdec", ImGuiDataType_U64, &e.max_decoders, DECODERS_DRAG_SPEED,
+                    &DECODERS_MIN, &DECODERS_MAX, "%llu", ImGuiSliderFlags_AlwaysClamp);
+  ImGui::EndDisabled();
+  ImGui::EndTable();
+}
+
+void operator_tab(App& app) {
+  Settings& e = app.settings_edit;
+  if (!begin_grid("##operator")) return;
+  const auto field = [](const char* label, const char* id, std::string& text) {
+    grid_label(label);
+    ImGui::SetNextItemWidth(DEVICE_WIDTH);
+    ImGui::InputText(id, &text);
+  };
+  field(OPERATOR_CALL, "##call", e.call);
+  field(OPERATOR_NAME, "##name", e.name);
+  field(OPERATOR_QTH, "##qth", e.qth);
+  field(OPERATOR_GRID, "##grid", e.grid);
+  ImGui::EndTable();
+}
+
+bool source_fields_differ(const Settings& a, const Settings& b) {
+  return a.source != b.source || a.input_device != b.input_device ||
+         a.sample_rate != b.sample_rate || a.lo_hz != b.lo_hz || a.iq_swap != b.iq_swap ||
+         a.perseus_dll != b.perseus_dll || a.perseus_atten_db != b.perseus_atten_db ||
+         a.perseus_preamp != b.perseus_preamp || a.perseus_dither != b.perseus_dither ||
+         a.perseus_presel != b.perseus_presel;
+}
+
+}  // namespace
+
+void open_settings_dialog(App& app) {
+  app.settings_edit = clone_settings(app.settings);
+  app.settings_opened = clone_settings(app.settings);
+  if (!app.device_lists) app.device_lists = list_audio_devices();
+  app.settings_open = true;
+}
+
+std::span<const std::uint32_t> sample_rates(bool perseus) {
+  if (perseus) return PERSEUS_RATES;
+  return RATES;
+}
+
+void keep_rate_in_list(Settings& edit) {
+  const std::span<const std::uint32_t> rates = sample_rates(edit.source == Source::Perseus);
+  if (std::find(rates.begin(), rates.end(), edit.sample_rate) == rates.end()) {
+    edit.sample_rate = FALLBACK_RATE;
+  }
+}
+
+ComboContents<std::uint32_t> rate_combo(std::uint32_t sample_rate, bool perseus) {
+  ComboContents<std::uint32_t> c{.closed = khz_text(sample_rate)};
+  for (std::uint32_t rate : sample_rates(perseus)) c.items.push_back({khz_text(rate), rate});
+  return c;
+}
+
+ComboContents<std::uint32_t> attenuator_combo(std::uint32_t atten_db) {
+  ComboContents<std::uint32_t> c{.closed = std::to_string(atten_db) + " dB"};
+  for (std::uint32_t db : ATTENUATOR_STEPS) c.items.push_back({std::to_string(db) + " dB", db});
+  return c;
+}
+
+ComboContents<std::int32_t> preselector_combo(std::int32_t presel) {
+  ComboContents<std::int32_t> c;
+  if (presel == AUTOMATIC_PRESELECTOR) {
+    c.closed = PRESELECTOR_AUTOMATIC;
+  } else if (presel == WIDE_BAND_FILTER) {
+    c.closed = PRESELECTOR_WIDE;
+  } else {
+    c.closed = filter_text(PRESELECTOR_FILTERS[std::clamp(presel, 0, 9)]);
+  }
+  c.items.push_back({std::string(PRESELECTOR_AUTOMATIC), AUTOMATIC_PRESELECTOR});
+  for (std::int32_t i = 0; i < static_cast<std::int32_t>(PRESELECTOR_FILTERS.size()); ++i) {
+    c.items.push_back({filter_text(PRESELECTOR_FILTERS[i]), i});
+  }
+  c.items.push_back({std::string(PRESELECTOR_WIDE), WIDE_BAND_FILTER});
+  return c;
+}
+
+ComboContents<std::uint64_t> band_plan_combo(std::uint64_t band_plan) {
+  ComboContents<std::uint64_t> c{
+      .closed = std::string(BAND_PLANS[std::min<std::uint64_t>(band_plan, 2)])};
+  for (std::uint64_t i = 0; i < BAND_PLANS.size(); ++i) {
+    c.items.push_back({std::string(BAND_PLANS[i]), i});
+  }
+  return c;
+}
+
+ComboContents<std::string> device_combo(const std::string& current,
+                                        const std::vector<std::string>& names,
+                                        std::string_view default_text) {
+  ComboContents<std::string> c{.closed = current.empty() ? std::string(default_text) : current};
+  c.items.reserve(names.size() + 1);
+  c.items.push_back({std::string(default_text), std::string()});
+  for (const std::string& name : names) c.items.push_back({name, name});
+  return c;
+}
+
+LibraryRow library_row(const std::string& perseus_dll,
+                       const std::optional<std::filesystem::path>& found) {
+  if (!perseus_dll.empty()) return LibraryRow{.text = perseus_dll, .automatic_button = true};
+  return LibraryRow{.text = "automatica: " + (found ? path_to_utf8(*found) : "non trovata")};
+}
+
+std::string_view lo_label(bool perseus) {
+  return perseus ? "Frequenza centrale, Hz" : "Frequenza LO, Hz";
+}
+
+std::string_view radio_help_text(bool perseus) { return perseus ? HELP_PERSEUS : HELP_SOUNDCARD; }
+
+void browse_perseus_dll(App& app) {
+  const DialogResult chosen = app.dialogs->open_file(
+      FileFilter{.name = "perseususb.dll", .extensions = {"dll"}}, std::nullopt);
+  if (chosen.outcome != DialogOutcome::Chosen) return;
+  if (std::optional<std::string> text = chosen_path_text(chosen.path, app.status_line)) {
+    app.settings_edit.perseus_dll = std::move(*text);
+  }
+}
+
+void apply_settings_requests(App& app, const SettingsRequests& r) {
+  if (r.browse_dll) browse_perseus_dll(app);
+  if (r.refresh) app.device_lists = list_audio_devices();
+  if (!r.open || r.cancel) app.settings_open = false;
+  if (r.ok) apply_settings_ok(app);
+}
+
+void apply_settings_ok(App& app) {
+  const Settings old = app.settings;
+  Settings next = old;
+  // Only what the window changed: a theme switch or a band change made meanwhile stays.
+  apply_changed_fields(next, app.settings_opened, app.settings_edit);
+  // Changed outside the window while it is open.
+  next.rx_hz = old.rx_hz;
+  next.filter_bw = old.filter_bw;
+  next.label_filter = old.label_filter;
+  next.show599 = old.show599;
+  next.mute = old.mute;
+  next.nb = old.nb;
+  next.anticlick = old.anticlick;
+  next.rx_locked = old.rx_locked;
+  next.follow_rx = old.follow_rx;
+  next.watch_list = old.watch_list;
+  app.settings = std::move(next);
+  Settings& s = app.settings;
+
+  if (source_fields_differ(old, s) && !app.playing_file) {
+    if (s.source != Source::Demo) {
+      if (std::fabs(s.rx_hz - s.lo_hz) >=
+          static_cast<double>(s.sample_rate) * RETUNE_SHARE_OF_RATE) {
+        s.rx_hz = s.lo_hz + RETUNE_ABOVE_LO_HZ;
+      }
+    } else if (old.source != Source::Demo) {
+      s.rx_hz = Settings{}.rx_hz;
+    }
+    start_live_source(app);
+  }
+  if (old.output_device != s.output_device) {
+    (void)app.commands.send(cmd::SetOutputDevice{s.output_device});
+  }
+  push_params(app);
+  save_settings(s, app.data_dir);
+  app.settings_open = false;
+}
+
+void settings_window(App& app, const FrameValues& /*frame*/) {
+  // The names as they were at the start of the frame: a refresh shows from the next one.
+  const DeviceLists lists = app.device_lists.value_or(DeviceLists{});
+  SettingsRequests req;
+  ImGui::SetNextWindowSizeConstraints(ImVec2(WINDOW_WIDTH, 0.0f), ImVec2(WINDOW_WIDTH, FLT_MAX));
+  if (ImGui::Begin(TITLE, &req.open,
+                   ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
+                       ImGuiWindowFlags_NoCollapse)) {
+    for (std::size_t i = 0; i < SETTINGS_TABS.size(); ++i) {
+      if (i > 0) ImGui::SameLine();
+      const std::string_view name = SETTINGS_TABS[i];
+      if (ImGui::Selectable(name.data(), app.settings_tab == i, 0,
+                            ImGui::CalcTextSize(name.data()))) {
+        app.settings_tab = i;
+      }
+    }
+    ImGui::Separator();
+    switch (app.settings_tab) {
+      case 0:
+        radio_tab(app, req);
+        break;
+      case 1:
+        audio_tab(app, lists, req);
+        break;
+      case 2:
+        various_tab(app);
+        break;
+      case 3:
+        operator_tab(app);
+        break;
+      default:
+        break;
+    }
+    ImGui::Separator();
+    req.ok = ImGui::Button(OK);
+    ImGui::SameLine();
+    req.cancel = ImGui::Button(CANCEL);
+  }
+  ImGui::End();
+  apply_settings_requests(app, req);
+}
 
 }  // namespace koral

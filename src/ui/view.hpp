@@ -2,6 +2,7 @@
 // frequency and the view, shared by the keys, the mouse, the toolbar and the windows.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 namespace koral {
@@ -15,6 +16,10 @@ struct FrameValues {
   double lo = 0.0;      // centre - span/2
   double hi = 0.0;      // centre + span/2
   float axis_pixels = 0.0f;  // O: points of the waterfall's frequency axis
+  // What the engine reported of the Start commands: how many it has taken, and whether the
+  // last one it took succeeded. The band change is offered only when both say so.
+  std::uint64_t starts_taken = 0;
+  bool source_started = false;
 
   static FrameValues of(double span, double centre, float axis_pixels);
 };

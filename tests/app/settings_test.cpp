@@ -137,8 +137,8 @@ TEST_F(SettingsFile, FloatsTakeTheShortestFormOfTheirOwnWidth) {
   }
 }
 
-TEST_F(SettingsFile, EveryFieldReadsBackUnchanged) {
-  Settings s = defaults();
+// Every field away from its default.
+Settings every_field_changed(Settings s) {
   s.source = Source::Perseus;
   s.input_device = "Line In (USB \"Audio\")";
   s.output_device = "Altoparlanti\\Cuffie";
@@ -176,6 +176,11 @@ TEST_F(SettingsFile, EveryFieldReadsBackUnchanged) {
   s.perseus_presel = 10;
   s.dark_mode = false;
 
+  return s;
+}
+
+TEST_F(SettingsFile, EveryFieldReadsBackUnchanged) {
+  const Settings s = every_field_changed(defaults());
   const std::string first = saved(s);
   EXPECT_EQ(load_settings(folder()), s);
   const Settings copy = clone_settings(s);
@@ -376,6 +381,27 @@ TEST_F(SettingsFile, SavingCreatesTheFolderAndIgnoresFailures) {
   save_settings(s, folder());
   EXPECT_TRUE(std::filesystem::is_directory(file()));
   EXPECT_EQ(load_settings(folder()), defaults());
+}
+
+TEST(Settings, OnlyTheFieldsAnEditChangedAreApplied) {
+  const Settings base = default_settings("/srv/data");
+  const Settings edited = every_field_changed(base);
+  Settings live = base;
+  live.dark_mode = false;
+  live.rx_hz = 7010000.0;
+  Settings into = live;
+  apply_changed_fields(into, base, base);
+  EXPECT_EQ(into, live);  // nothing edited, nothing taken
+  apply_changed_fields(into, base, edited);
+  EXPECT_EQ(into, edited);  // every field edited, every field taken
+
+  Settings one = base;
+  one.pitch = 700.0f;
+  into = live;
+  apply_changed_fields(into, base, one);
+  Settings expected = live;
+  expected.pitch = 700.0f;
+  EXPECT_EQ(into, expected);
 }
 
 TEST(Settings, DefaultsTakeTheRecordingsFolderFromTheDataFolder) {

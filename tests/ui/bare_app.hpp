@@ -22,6 +22,7 @@ struct BareApp {
   BareApp() {
     app.settings = default_settings(dir.path());
     app.settings_edit = app.settings;
+    app.settings_opened = app.settings;
     app.data_dir = dir.path();
     app.view_hz_per_px = app.settings.hz_per_px;
   }

@@ -1,0 +1,83 @@
+// User interface: the toolbar under the menu bar. It starts and stops processing, opens the
+// recorder, the call list and the settings, switches the audio and display options, shows and
+// steps the receive frequency, sets the filter width, moves the Perseus to another band and
+// controls the waterfall view and its labels. Its rows wrap when the window is narrow.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/settings.hpp"
+#include "ui/colour.hpp"
+#include "ui/view.hpp"
+
+namespace koral {
+
+struct App;
+
+// What the user did on the toolbar in one frame; the drawing reads it from the widgets.
+// A toggle's flag means it was clicked (the value flips).
+struct ToolbarActions {
+  bool start_stop = false;
+  bool recorder = false;
+  bool mute = false;
+  bool nb = false;
+  bool anticlick = false;
+  bool rel = false;
+  bool call_list = false;
+  bool dark = false;
+  bool settings = false;
+  bool band_start = false;  // a click on the frequency display
+  bool step_up = false;
+  bool step_down = false;
+  std::optional<float> filter_bw{};   // the drag's new value
+  std::optional<std::size_t> band{};  // chosen in the band box
+  bool rx_locked = false;
+  bool go_to_rx = false;
+  bool follow_rx = false;
+  bool zoom_out = false;
+  bool zoom_in = false;
+  bool whole_band = false;
+  std::optional<LabelFilter> label_filter{};
+  bool show599 = false;
+  bool clear_labels = false;
+};
+
+// Carries out the frame's actions in the toolbar's order; the engine's parameters are pushed
+// once at the end when the sound switches or the filter changed (at once for start/stop).
+void apply_toolbar(App& app, const ToolbarActions& actions, const FrameValues& frame);
+
+// Moves the receive frequency by d Hz within the received slice; the view follows.
+void step_rx(App& app, double d, const FrameValues& frame);
+
+// "Tutta la banda": the widest zoom, centred on the slice.
+void show_whole_band(App& app, const FrameValues& frame);
+
+inline constexpr double RX_STEP_HZ = 1000.0;
+inline constexpr double WHOLE_BAND_HZ_PER_PX = 1e9;
+inline constexpr float FILTER_DRAG_HZ_PER_POINT = 2.0f;
+inline constexpr float FILTER_MIN_HZ = 20.0f;
+inline constexpr float FILTER_MAX_HZ = 700.0f;
+inline constexpr float TOOLBAR_SPACING = 5.0f;
+inline constexpr ThemeColour FREQUENCY_COLOUR{rgb(120, 190, 255), rgb(20, 40, 120)};
+
+std::string_view start_stop_text(bool running);
+// "Banda {}" with the name of the band of the centre frequency.
+std::string band_box_text(double centre_hz);
+
+struct LabelFilterItem {
+  LabelFilter filter;
+  std::string_view closed;  // the box's text while this filter is chosen
+  std::string_view item;    // the entry in the open box
+};
+inline constexpr std::array<LabelFilterItem, 3> LABEL_FILTER_ITEMS{{
+    {LabelFilter::Verified, "Etichette: verificate", "Nominativi verificati"},
+    {LabelFilter::All, "Etichette: tutte", "Tutti i nominativi"},
+    {LabelFilter::Raw, "Etichette: testo", "Testo grezzo"},
+}};
+std::string_view label_filter_text(LabelFilter filter);
+
+}  // namespace koral

@@ -1,0 +1,220 @@
+// The toolbar, the status bar and the settings window in whole frames, driven as a user drives
+// them: the pointer moved onto a widget where the frame drew it, pressed and released.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <variant>
+
+#include "bare_app.hpp"
+#include "scripted_dialogs.hpp"
+#include "support/gui/screen.hpp"
+#include "ui/decoded_text.hpp"
+#include "ui/fonts.hpp"
+#include "ui/frame.hpp"
+#include "ui/status_bar.hpp"
+
+namespace koral {
+namespace {
+
+class ControlsFrame : public testing::Test {
+ protected:
+  test::BareApp b;
+  App& app = b.app;
+  test::HeadlessGui gui;
+  test::FakeShell shell;
+  std::shared_ptr<test::ScriptedDialogs> dialogs = std::make_shared<test::ScriptedDialogs>();
+
+  ControlsFrame() {
+    app.fonts = load_fonts();
+    app.dialogs = dialogs;
+    app.device_lists = DeviceLists{.inputs = {"Line In"}, .outputs = {"Cuffie USB"}};
+    app.view_center_hz = app.settings.rx_hz;
+    // The demonstration band as the engine reports it once it runs.
+    app.engine_state.with([](EngineState& s) {
+      s = new_engine_state();
+      s.status = "In ricezione";
+      s.receiving = true;
+      s.source_started = true;
+      s.source_label = "Banda dimostrativa 40 m";
+      s.audio_ok = true;
+    });
+  }
+
+  void frame() {
+    gui.frame(shell, [&] { update(app, shell); });
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+
+  // The only place where `text` was drawn in `window`; fails the test when there is none.
+  test::TextOnScreen only(std::string_view text, std::string_view window) {
+    const std::vector<test::TextOnScreen> found = test::find_text(text, window);
+    EXPECT_EQ(found.size(), 1u) << text << " in " << window;
+    return found.empty() ? test::TextOnScreen{} : found[0];
+  }
+
+  void click(std::string_view text, std::string_view window) {
+    const test::TextOnScreen at = only(text, window);
+    test::click_at(gui, shell, at.cx(), at.cy(), [&] { update(app, shell); });
+    test::set_mouse(-100.0f, -100.0f, false);  // away, so that no tooltip covers the next one
+    frames(2);                                   // a window opened by the click shows
+  }
+
+  std::vector<EngineCommand> sent() { return b.commands(); }
+};
+
+constexpr const char* TOOLBAR = "##toolbar";
+constexpr const char* SETTINGS = "Impostazioni";
+
+TEST_F(ControlsFrame, ToolbarButtonsAndTogglesWork) {
+  frames(2);
+  click("+1k", TOOLBAR);
+  EXPECT_EQ(app.settings.rx_hz, 7025180.0);
+  EXPECT_EQ(b.params().rx_hz, 7025180.0);
+
+  click("Ferma", TOOLBAR);
+  EXPECT_FALSE(app.running);
+  EXPECT_FALSE(b.params().running);
+  only("Avvia", TOOLBAR);
+
+  click("NB", TOOLBAR);
+  EXPECT_TRUE(app.settings.nb);
+  EXPECT_TRUE(b.params().nb);
+
+  click("Scuro", TOOLBAR);
+  EXPECT_FALSE(app.settings.dark_mode);
+  EXPECT_FALSE(load_settings(b.dir.path()).dark_mode);
+
+  click("Cancella etichette", TOOLBAR);
+  const std::vector<EngineCommand> commands = sent();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<cmd::ClearLabels>(commands[0]));
+}
+
+TEST_F(ControlsFrame, TheFrequencyDisplayGoesToTheBandStart) {
+  frames(2);
+  const test::TextOnScreen khz = only("7 024.180", TOOLBAR);
+  EXPECT_EQ(khz.colour, rgb(120, 190, 255));
+  EXPECT_GT(khz.y1 - khz.y0, 14.0f);  // the large display, not the body font
+  click("7 024.180", TOOLBAR);
+  EXPECT_EQ(app.settings.rx_hz, 7000500.0);
+}
+
+TEST_F(ControlsFrame, TheBandBoxShowsOnlyWhileThePerseusRuns) {
+  app.settings.source = Source::Perseus;
+  app.engine_state.with([](EngineState& s) { s.source_started = false; });
+  frames(2);
+  EXPECT_TRUE(test::find_text("Banda 40 m", TOOLBAR).empty());
+
+  app.engine_state.with([](EngineState& s) { s.source_started = true; });
+  frames(1);
+  click("Banda 40 m", TOOLBAR);
+  const std::vector<test::TextOnScreen> twenty = test::find_text("20 m");
+  ASSERT_EQ(twenty.size(), 1u);
+  test::click_at(gui, shell, twenty[0].cx(), twenty[0].cy(), [&] { update(app, shell); });
+  const std::vector<EngineCommand> commands = sent();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(std::get<cmd::SetCenter>(commands[0]).hz, 14000000.0 + 0.4 * 96000.0);
+  EXPECT_EQ(app.settings.lo_hz, 14038400.0);
+}
+
+TEST_F(ControlsFrame, TheToolbarWrapsOntoMoreRowsInANarrowWindow) {
+  ImGui::GetIO().DisplaySize = ImVec2(1500.0f, 820.0f);
+  frames(3);
+  const float one_row = app.panels.toolbar;
+  EXPECT_EQ(only("Ferma", TOOLBAR).cy(), only("Cancella etichette", TOOLBAR).cy());
+
+  ImGui::GetIO().DisplaySize = ImVec2(560.0f, 820.0f);
+  frames(3);
+  const test::TextOnScreen last = only("Cancella etichette", TOOLBAR);
+  EXPECT_GT(last.y0, only("Ferma", TOOLBAR).y1);
+  EXPECT_LT(last.x1, 560.0f);
+  EXPECT_LT(only("Tutta la banda", TOOLBAR).x1, 560.0f);
+  EXPECT_GT(app.panels.toolbar, one_row * 1.8f);
+  // The panels below follow the toolbar's height.
+  EXPECT_GT(only("In ricezione", "##status").y0, 700.0f);
+}
+
+TEST_F(ControlsFrame, TheStatusBarShowsTheEnginesStateInItsColours) {
+  app.engine_state.with([](EngineState& s) { s.dsp_load = 0.95f; });
+  frames(2);
+  EXPECT_EQ(only("In ricezione", "##status").colour, rgb(90, 210, 110));
+  EXPECT_EQ(only("CPU 95%", "##status").colour, rgb(255, 0, 0));
+  only("Banda ricevuta 6 982.000\u20137 078.000 kHz", "##status");
+  app.engine_state.with([](EngineState& s) { s.error = "Scheda audio di ingresso non trovata"; });
+  frames(1);
+  EXPECT_EQ(only("Errore: Scheda audio di ingresso non trovata", "##status").colour,
+            rgb(255, 90, 90));
+  EXPECT_TRUE(test::find_text("In ricezione", "##status").empty());
+}
+
+TEST_F(ControlsFrame, SettingsWindowSwitchesTheSourceByClicksAndAppliesOnOk) {
+  frames(2);
+  click("Impostazioni", TOOLBAR);
+  ASSERT_TRUE(app.settings_open);
+  only("Tipo di ricevitore", SETTINGS);
+  only("Frequenza LO, Hz", SETTINGS);
+
+  click("Audio", SETTINGS);
+  EXPECT_EQ(app.settings_tab, 1u);
+  only("Aggiorna elenco schede", SETTINGS);
+  click("Radio", SETTINGS);
+  EXPECT_EQ(app.settings_tab, 0u);
+
+  click("Ricevitore I/Q su scheda audio (SoftRock e simili)", SETTINGS);
+  EXPECT_EQ(app.settings_edit.source, Source::Soundcard);
+  EXPECT_EQ(app.settings.source, Source::Demo);  // nothing before "OK"
+  click("Banda dimostrativa (senza radio)", SETTINGS);
+  click("Ricevitore I/Q su scheda audio (SoftRock e simili)", SETTINGS);
+  click("OK", SETTINGS);
+
+  EXPECT_FALSE(app.settings_open);
+  EXPECT_EQ(app.settings.source, Source::Soundcard);
+  EXPECT_EQ(load_settings(b.dir.path()).source, Source::Soundcard);
+  const std::vector<EngineCommand> commands = sent();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(std::get<cmd::Start>(commands[0]).params.source, Source::Soundcard);
+  EXPECT_TRUE(test::find_text("Tipo di ricevitore").empty());  // the window is gone
+
+  // The tab survives closing; the close button discards the edits.
+  click("Impostazioni", TOOLBAR);
+  click("Varie", SETTINGS);
+  click("Annulla", SETTINGS);
+  EXPECT_FALSE(app.settings_open);
+  click("Impostazioni", TOOLBAR);
+  EXPECT_EQ(app.settings_tab, 2u);
+  only("Piano di banda", SETTINGS);
+}
+
+TEST_F(ControlsFrame, PerseusRowsAndTheLibraryButtons) {
+  frames(2);
+  click("Impostazioni", TOOLBAR);
+  click("Perseus (Microtelecom), collegato via USB", SETTINGS);
+  only("Frequenza centrale, Hz", SETTINGS);
+  only("Attenuatore", SETTINGS);
+  only("automatica: non trovata", SETTINGS);
+  EXPECT_TRUE(test::find_text("Automatica", SETTINGS).empty());
+
+  dialogs->answers = {{.outcome = DialogOutcome::Chosen, .path = "/opt/sdr/perseususb.dll"}};
+  click("Sfoglia\u2026", SETTINGS);
+  EXPECT_EQ(dialogs->asked, 1);
+  EXPECT_EQ(app.settings_edit.perseus_dll, "/opt/sdr/perseususb.dll");
+  only("/opt/sdr/perseususb.dll", SETTINGS);
+  click("Automatica", SETTINGS);
+  EXPECT_EQ(app.settings_edit.perseus_dll, "");
+}
+
+TEST_F(ControlsFrame, TheDecoderLimitIsDisabledWhileAutomatic) {
+  frames(2);
+  click("Impostazioni", TOOLBAR);
+  click("Varie", SETTINGS);
+  const Colour disabled = only("120", SETTINGS).colour;
+  click("Automatico", SETTINGS);
+  EXPECT_FALSE(app.settings_edit.adaptive_decoders);
+  const Colour enabled = only("120", SETTINGS).colour;
+  EXPECT_LT(disabled >> 24, enabled >> 24);  // drawn faded while it cannot be used
+}
+
+}  // namespace
+}  // namespace koral

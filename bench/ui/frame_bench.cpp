@@ -1,7 +1,8 @@
 // The program's own work in one frame on the demonstration band with the engine running: the
 // frame update and the toolkit building its draw lists (the drawing itself and the buffer swap
 // are the graphics driver's, not measured). Reports milliseconds per frame and the longest hold
-// of the engine state's lock taken by the frame; and the start-up to the first frame.
+// of the engine state's lock taken by the frame; the hold of the status bar, which is laid out
+// under that lock; and the start-up to the first frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/gui/fake_shell.hpp"
 #include "ui/app.hpp"
@@ -30,9 +32,8 @@ void note_hold(Clock::duration held) { longest_hold() = std::max(longest_hold(),
 
 // A data folder of the benchmark's own, with the sound muted.
 std::filesystem::path quiet_folder() {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("koral-frame-bench-" + std::to_string(std::random_device{}()));
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("koral-frame-bench-" + std::to_string(std::random_device{}()));
   Settings s = default_settings(dir);
   s.mute = true;
   save_settings(s, dir);
@@ -73,6 +74,50 @@ void BM_Frame(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_Frame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// The holds of one frame, in the order the frame takes them.
+std::vector<Clock::duration>& frame_holds() {
+  thread_local std::vector<Clock::duration> holds;
+  return holds;
+}
+
+void note_frame_hold(Clock::duration held) { frame_holds().push_back(held); }
+
+// The status bar is laid out under the engine state's lock, and the engine waits meanwhile.
+// The frame takes that lock first for its start values, then for the status bar (the menu bar
+// and the toolbar never take it): the second hold of each frame is the status bar's.
+void BM_StatusBarHold(benchmark::State& state) {
+  const std::filesystem::path dir = quiet_folder();
+  test::HeadlessGui gui(1360.0f, 820.0f);
+  test::FakeShell shell;
+  std::unique_ptr<App> app = make_app(shell, AppOptions{.data_dir = dir});
+  while (app->engine_state.with([](const EngineState& s) { return s.status != "In ricezione"; })) {
+    std::this_thread::sleep_for(20ms);
+  }
+  for (int i = 0; i < 10; ++i) gui.frame(shell, [&] { update(*app, shell); });
+
+  double total_ms = 0.0;
+  double worst_ms = 0.0;
+  observe_holds_on_this_thread(note_frame_hold);
+  for (auto _ : state) {
+    frame_holds().clear();
+    gui.frame(shell, [&] { update(*app, shell); });
+    if (frame_holds().size() < 2) {
+      state.SkipWithError("the frame took the engine state's lock fewer than twice");
+      break;
+    }
+    const double held = ms(frame_holds()[1]);
+    total_ms += held;
+    worst_ms = std::max(worst_ms, held);
+    std::this_thread::sleep_for(10ms);
+  }
+  observe_holds_on_this_thread(nullptr);
+  state.counters["status_hold_ms"] = total_ms / static_cast<double>(state.iterations());
+  state.counters["longest_status_hold_ms"] = worst_ms;
+  app.reset();
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_StatusBarHold)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 void BM_StartToFirstFrame(benchmark::State& state) {
   const std::filesystem::path dir = quiet_folder();

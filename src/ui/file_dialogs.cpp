@@ -1,23 +1,49 @@
 #include "ui/file_dialogs.hpp"
 
+#include "platform/dialogs/file_dialogs.hpp"
 #include "platform/path_text.hpp"
 
 namespace koral {
 
 namespace {
 
-// Until the platform's dialogs are in place every dialog reports that it is unavailable.
-class UnavailableDialogs final : public FileDialogs {
+namespace native = native_dialogs;
+
+DialogOutcome outcome_of(native::DialogOutcome o) {
+  switch (o) {
+    case native::DialogOutcome::Chosen:
+      return DialogOutcome::Chosen;
+    case native::DialogOutcome::Cancelled:
+      return DialogOutcome::Cancelled;
+    case native::DialogOutcome::Unavailable:
+      break;
+  }
+  return DialogOutcome::Unavailable;
+}
+
+native::FileFilter native_filter(const FileFilter& f) {
+  return native::FileFilter{.name = f.name, .extensions = f.extensions};
+}
+
+// The system's dialogs; without a display server each one reports that it is unavailable.
+class NativeDialogs final : public FileDialogs {
  public:
-  DialogResult open_file(const FileFilter&, const std::optional<std::filesystem::path>&) override {
-    return {.outcome = DialogOutcome::Unavailable};
+  DialogResult open_file(const FileFilter& filter,
+                         const std::optional<std::filesystem::path>& start_folder) override {
+    const native::DialogResult r =
+        native::open_file_dialog(OPEN_TITLE, native_filter(filter), start_folder);
+    return {.outcome = outcome_of(r.outcome), .path = r.path};
   }
-  DialogResult choose_folder(const std::optional<std::filesystem::path>&) override {
-    return {.outcome = DialogOutcome::Unavailable};
+  DialogResult choose_folder(const std::optional<std::filesystem::path>& start_folder) override {
+    const native::DialogResult r = native::choose_folder_dialog(FOLDER_TITLE, start_folder);
+    return {.outcome = outcome_of(r.outcome), .path = r.path};
   }
-  DialogResult save_file(const FileFilter&, const std::string&,
-                         const std::optional<std::filesystem::path>&) override {
-    return {.outcome = DialogOutcome::Unavailable};
+  DialogResult save_file(const FileFilter& filter, const std::string& proposed_name,
+                         const std::optional<std::filesystem::path>& start_folder) override {
+    const native::SaveDialogResult r =
+        native::save_file_dialog(SAVE_TITLE, native_filter(filter), proposed_name, start_folder);
+    return {
+        .outcome = outcome_of(r.outcome), .path = r.path, .replace_confirmed = r.replace_confirmed};
   }
 };
 
@@ -30,8 +56,6 @@ std::optional<std::string> chosen_path_text(const std::filesystem::path& path,
   return text;
 }
 
-std::shared_ptr<FileDialogs> native_file_dialogs() {
-  return std::make_shared<UnavailableDialogs>();
-}
+std::shared_ptr<FileDialogs> native_file_dialogs() { return std::make_shared<NativeDialogs>(); }
 
 }  // namespace koral

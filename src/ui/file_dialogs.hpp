@@ -35,8 +35,11 @@ class FileDialogs {
                                  const std::optional<std::filesystem::path>& start_folder) = 0;
 };
 
-// The system's own dialogs.
+// The system's own dialogs, titled as below.
 std::shared_ptr<FileDialogs> native_file_dialogs();
+inline constexpr std::string_view OPEN_TITLE = "Apri";
+inline constexpr std::string_view FOLDER_TITLE = "Scegli la cartella";
+inline constexpr std::string_view SAVE_TITLE = "Salva";
 
 // The message when a chosen path is refused.
 inline constexpr std::string_view PATH_NOT_UTF8 =

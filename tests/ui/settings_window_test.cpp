@@ -8,6 +8,7 @@
 #include "bare_app.hpp"
 #include "scripted_dialogs.hpp"
 #include "support/pulse_server.hpp"
+#include "support/scoped_env.hpp"
 
 namespace koral {
 namespace {
@@ -459,6 +460,19 @@ TEST(SettingsWindow, BrowsingForTheLibrary) {
   ASSERT_EQ(dialogs->filters.size(), 4u);
   EXPECT_EQ(dialogs->filters[0].name, "perseususb.dll");
   EXPECT_EQ(dialogs->filters[0].extensions, std::vector<std::string>{"dll"});
+}
+
+TEST(SettingsWindow, WithoutADisplayTheSystemsDialogIsUnavailableAndNothingChanges) {
+  test::ScopedEnv no_display("DISPLAY", std::nullopt);
+  test::ScopedEnv no_wayland("WAYLAND_DISPLAY", std::nullopt);
+  test::BareApp b;
+  b.app.dialogs = native_file_dialogs();
+  EXPECT_EQ(b.app.dialogs->open_file({"perseususb.dll", {"dll"}}, std::nullopt).outcome,
+            DialogOutcome::Unavailable);
+  b.app.settings_edit.perseus_dll = "/old/perseususb.dll";
+  apply_settings_requests(b.app, {.browse_dll = true});
+  EXPECT_EQ(b.app.settings_edit.perseus_dll, "/old/perseususb.dll");
+  EXPECT_EQ(b.app.status_line, "");
 }
 
 }  // namespace

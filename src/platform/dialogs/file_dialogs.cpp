@@ -7,7 +7,7 @@
 
 #include "platform/path_text.hpp"
 
-namespace koral {
+namespace koral::native_dialogs {
 
 namespace {
 
@@ -176,4 +176,4 @@ SaveDialogResult save_file_dialog(std::string_view title, const FileFilter& filt
   return result;
 }
 
-}  // namespace koral
+}  // namespace koral::native_dialogs

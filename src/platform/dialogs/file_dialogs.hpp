@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-namespace koral {
+// Its own namespace: the user interface names its view of the dialogs with the same words.
+namespace koral::native_dialogs {
 
 // One filter of a dialog: a name shown to the user and the extensions it lets through (without
 // the dot, matched in any case: "wav" also shows "X.WAV").
@@ -58,4 +59,4 @@ SaveDialogResult save_file_dialog(
 // The toolkit's pattern for an extension in any case: "wav" gives "*.[wW][aA][vV]".
 std::string any_case_pattern(std::string_view extension);
 
-}  // namespace koral
+}  // namespace koral::native_dialogs

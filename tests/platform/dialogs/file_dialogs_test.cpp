@@ -15,7 +15,7 @@
 #include "support/x11_tools.hpp"
 #include "support/xvfb_server.hpp"
 
-namespace koral {
+namespace koral::native_dialogs {
 namespace {
 
 using namespace std::chrono_literals;
@@ -199,4 +199,4 @@ TEST(FileDialogsLocale, InAnItalianLocaleNumbersKeepTheirPointAfterTheDialogsSta
 }
 
 }  // namespace
-}  // namespace koral
+}  // namespace koral::native_dialogs

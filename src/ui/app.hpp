@@ -36,6 +36,8 @@ struct WaterfallCacheKey {
   bool operator==(const WaterfallCacheKey&) const = default;
 };
 
+struct CentralPanelCache;  // ui/waterfall_panel.hpp
+
 // Heights the frame measured of its panels, for the next frame's layout and pixel count.
 struct PanelHeights {
   float toolbar = 0.0f;
@@ -91,6 +93,8 @@ struct App {
   // The live settings as they were when the settings window opened: "OK" applies only the
   // fields the window changed, so that changes made elsewhere meanwhile are kept.
   Settings settings_opened;
+  // The central panel's copy of the engine's rows and its pictures, made at its first frame.
+  std::shared_ptr<CentralPanelCache> central_cache;
 
   App() = default;
   App(const App&) = delete;

@@ -1,10 +1,12 @@
 #include "ui/frequency_scale.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
 #include "platform/saturate.hpp"
+#include "platform/utf8.hpp"
 
 namespace koral {
 
@@ -28,6 +30,323 @@ std::string format_khz(double hz) {
   std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(r));
   std::string text = negative && (i != 0 || r != 0) ? "-" : "";
   return text + whole + fraction;
+}
+
+namespace {
+
+constexpr std::array<double, 12> TICK_STEPS{10,   20,   50,   100,   200,   500,
+                                            1000, 2000, 5000, 10000, 20000, 50000};
+constexpr double WIDEST_TICK_STEP = 100000.0;
+constexpr double MIN_TICK_SPACING = 48.0;
+constexpr std::size_t MAX_TICKS = 100000;  // a view is never this tall; guards a broken one
+
+constexpr float CIRCLE_X = 362.0f;       // x1 - 362
+constexpr float LEADER_FROM_X = 357.0f;  // x1 - 357
+constexpr float LEADER_TO_X = 350.0f;    // x1 - 350
+constexpr float BOX_X = 348.0f;          // x1 - 348
+constexpr float TEXT_X = 346.0f;         // x1 - 346
+constexpr float CIRCLE_HIT = 7.0f;
+constexpr std::size_t RAW_CHARACTERS = 22;
+constexpr std::size_t TOOLTIP_CHARACTERS = 160;
+
+float clamp_float(float v, float lo, float hi) {
+  if (v < lo) return lo;
+  if (v > hi) return hi;
+  return v;
+}
+
+std::uint32_t colour_channel(float v) {
+  return saturate_trunc<std::uint8_t>(clamp_float(v, 0, 255));
+}
+
+float distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+}  // namespace
+
+double tick_step(double hz_per_px) {
+  for (const double step : TICK_STEPS) {
+    if (step / hz_per_px >= MIN_TICK_SPACING) return step;
+  }
+  return WIDEST_TICK_STEP;
+}
+
+std::vector<Tick> scale_ticks(double f_bottom, double f_top, double step) {
+  std::vector<Tick> ticks;
+  const double minor = step / 5.0;
+  if (!std::isfinite(f_bottom) || !std::isfinite(f_top) || !(minor > 0.0)) return ticks;
+  for (double t = std::floor(f_bottom / minor) * minor; t <= f_top && ticks.size() < MAX_TICKS;
+       t += minor) {
+    ticks.push_back(
+        Tick{.hz = t, .major = std::fabs(std::round(t / step) * step - t) < 0.1 * minor});
+  }
+  return ticks;
+}
+
+std::string tick_label(double hz, double step, bool rel_scale, double rx_hz) {
+  char text[64];
+  if (rel_scale) {
+    const double offset = hz - rx_hz;
+    if (std::fabs(offset) < 0.5) return "0";
+    std::snprintf(text, sizeof text, "%+lld",
+                  static_cast<long long>(saturate_round<std::int64_t>(offset)));
+  } else if (step < 1000.0) {
+    std::snprintf(text, sizeof text, "%.2f", hz / 1000.0);
+  } else {
+    std::snprintf(text, sizeof text, "%.0f", hz / 1000.0);
+  }
+  return text;
+}
+
+std::vector<BandBar> band_bars(std::uint64_t band_plan, double f_top, double f_bottom) {
+  std::vector<BandBar> bars;
+  const std::span<const BandSegment> table = BAND_PLAN.table(band_plan);
+  for (std::size_t i = 0; i + 1 < table.size(); ++i) {
+    if (table[i].kind == SegmentKind::BandEnd) continue;
+    const double start = table[i].start_khz * 1000.0;
+    const double end = table[i + 1].start_khz * 1000.0;
+    if (start <= f_top && end >= f_bottom) bars.push_back({start, end, table[i].kind});
+  }
+  return bars;
+}
+
+Colour band_bar_colour(SegmentKind kind) {
+  switch (kind) {
+    case SegmentKind::Cw:
+      return CW_BAR;
+    case SegmentKind::Digital:
+      return DIGITAL_BAR;
+    case SegmentKind::AllModes:
+      return ALL_MODES_BAR;
+    case SegmentKind::Beacon:
+      return BEACON_BAR;
+    case SegmentKind::BandEnd:
+      break;
+  }
+  return 0;
+}
+
+Rect band_bar_rect(const PanelGeometry& g, const BandBar& bar) {
+  return Rect{g.x1 - 377.0f, std::max(g.y_of(bar.end_hz), g.y0), g.x1 - 373.0f,
+              std::min(g.y_of(bar.start_hz), g.y1)};
+}
+
+Colour snr_colour(float snr_db, bool dark_mode) {
+  float s = (snr_db - 7.0f) / 25.0f;
+  s = std::isnan(s) ? 0.0f : clamp_float(s, 0.0f, 1.0f);
+  if (dark_mode) {
+    return rgb(colour_channel(85 + 5 * s), colour_channel(90 + 85 * s),
+               colour_channel(100 + 155 * s));
+  }
+  return rgb(colour_channel(230 - 170 * s), colour_channel(230 - 90 * s),
+             colour_channel(230 - 20 * s));
+}
+
+std::optional<std::size_t> decoder_at_rx(std::span<const DecoderSnapshot> decoders, double rx_hz,
+                                         float filter_bw) {
+  const double reach = std::max(static_cast<double>(filter_bw) / 2.0, 40.0);
+  std::optional<std::size_t> best;
+  double best_distance = 0.0;
+  for (std::size_t i = 0; i < decoders.size(); ++i) {
+    const double d = std::fabs(decoders[i].freq_hz - rx_hz);
+    if (!(d <= reach)) continue;
+    if (!best || d < best_distance) {
+      best = i;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+bool rx_in_view(const PanelGeometry& g, double rx_hz) {
+  const float y = g.y_of(rx_hz);
+  return y >= g.y0 && y <= g.y1;
+}
+
+std::optional<Rect> waterfall_passband(const PanelGeometry& g, double rx_hz, float filter_bw) {
+  const double half = static_cast<double>(filter_bw) / 2.0;
+  const float ya = g.y_of(rx_hz + half);
+  const float yb = g.y_of(rx_hz - half);
+  if (!(yb - ya >= 3.0f)) return std::nullopt;
+  return Rect{g.x0, ya, g.wr(), yb};
+}
+
+Rect scale_passband(const PanelGeometry& g, double rx_hz, float filter_bw) {
+  const double half = static_cast<double>(filter_bw) / 2.0;
+  const float y_rx = g.y_of(rx_hz);
+  return Rect{g.wr() + 3.0f, std::min(g.y_of(rx_hz + half), y_rx - 2.0f), g.wr() + 19.0f,
+              std::max(g.y_of(rx_hz - half), y_rx + 2.0f)};
+}
+
+OffViewMarker off_view_marker(const PanelGeometry& g, bool up) {
+  const float cx = (g.wr() + g.x1 - LABELS_LEFT) / 2.0f - 4.0f;
+  const float ym = up ? g.y0 + 12.0f : g.y1 - 12.0f;
+  const float s = up ? 4.0f : -4.0f;
+  const float a = up ? -5.0f : 5.0f;
+  return OffViewMarker{
+      .up = up,
+      .box = Rect{cx - 29.0f, ym - 10.0f, cx + 29.0f, ym + 10.0f},
+      .text_centre = Point{cx + 6.0f, ym},
+      .arrow = {Point{cx - 24.0f, ym + s}, Point{cx - 14.0f, ym + s}, Point{cx - 19.0f, ym + a}},
+  };
+}
+
+std::string last_characters(std::span<const TextEntry> text, std::size_t count) {
+  std::size_t first = text.size() > count ? text.size() - count : 0;
+  std::size_t end = text.size();
+  while (first < end && is_unicode_white_space(text[first].ch)) ++first;
+  while (end > first && is_unicode_white_space(text[end - 1].ch)) --end;
+  std::string out;
+  out.reserve(end - first);
+  for (std::size_t i = first; i < end; ++i)
+    append_utf8(out, static_cast<std::uint32_t>(text[i].ch));
+  return out;
+}
+
+std::vector<LabelPiece> label_pieces(const DecoderSnapshot& d, LabelFilter filter) {
+  std::vector<LabelPiece> pieces;
+  const auto prefix = [&] {
+    if (d.cq || d.de) {
+      pieces.push_back(LabelPiece{.text = std::string(d.cq ? CQ_PREFIX : DE_PREFIX),
+                                  .font = LabelFont::Prefix,
+                                  .ink = LabelInk::Prefix});
+    }
+  };
+  switch (filter) {
+    case LabelFilter::Verified:
+      if (!d.verified || !d.best_call) break;
+      prefix();
+      pieces.push_back(LabelPiece{.text = *d.best_call, .font = LabelFont::Call});
+      break;
+    case LabelFilter::All:
+      if (d.candidates.empty()) break;
+      prefix();
+      for (std::size_t i = 0; i < d.candidates.size() && i < 3; ++i) {
+        pieces.push_back(
+            LabelPiece{.text = d.candidates[i].call,
+                       .font = LabelFont::Candidate,
+                       .ink = d.candidates[i].count >= 2 ? LabelInk::Bright : LabelInk::Dim,
+                       .space_before = i == 0 ? 0.0f : 6.0f});
+      }
+      break;
+    case LabelFilter::Raw: {
+      std::string raw = last_characters(d.text, RAW_CHARACTERS);
+      if (raw.empty()) break;
+      pieces.push_back(LabelPiece{.text = std::move(raw), .font = LabelFont::Raw});
+      break;
+    }
+  }
+  return pieces;
+}
+
+LabelPlace place_label(float y, float text_height, float panel_top) {
+  const float h = text_height + 2.0f;
+  LabelPlace place;
+  place.top = std::max(y - h / 2.0f, panel_top + 1.0f);
+  place.bottom = place.top + h;
+  place.mid = place.top + h / 2.0f;
+  place.leader = std::fabs(place.mid - y) > 2.0f;
+  return place;
+}
+
+float place_tag(TagLayout& tag, float top, float h, Point text_size, float x) {
+  const float ty = top + (h - text_size.y) / 2.0f;
+  tag.box = Rect{x, ty, x + text_size.x + 6.0f, ty + text_size.y};
+  tag.text_at = Point{x + 3.0f, ty};
+  return x + text_size.x + 6.0f + 4.0f;
+}
+
+void layout_labels(std::vector<LabelLayout>& out, std::span<const DecoderSnapshot> decoders,
+                   const PanelGeometry& g, const LabelOptions& options,
+                   const MeasureLabel& measure) {
+  out.clear();
+  const std::optional<std::size_t> at_rx =
+      decoder_at_rx(decoders, options.rx_hz, options.filter_bw);
+  for (std::size_t i = decoders.size(); i-- > 0;) {
+    const DecoderSnapshot& d = decoders[i];
+    const float y = g.y_of(d.freq_hz);
+    if (!(y >= g.y0 - 10.0f && y <= g.y1 + 10.0f)) continue;
+    LabelLayout& l = out.emplace_back();
+    l.snapshot = i;
+    l.freq_hz = d.freq_hz;
+    l.centre = Point{g.x1 - CIRCLE_X, y};
+    l.fill = snr_colour(d.snr_db, options.dark_mode);
+    l.at_rx = at_rx && decoders[*at_rx].id == d.id;
+    l.pieces = label_pieces(d, options.filter);
+    if (l.pieces.empty()) continue;
+
+    float width = 0.0f;
+    float height = 0.0f;
+    for (const LabelPiece& piece : l.pieces) {
+      const Point size = measure(piece.text, piece.font);
+      width += piece.space_before;
+      l.piece_x.push_back(width);
+      width += size.x;
+      height = std::max(height, size.y);
+    }
+    l.text_height = height;
+    const LabelPlace place = place_label(y, height, g.y0);
+    const float h = place.bottom - place.top;
+    if (place.leader) {
+      l.leader = std::array<Point, 2>{Point{g.x1 - LEADER_FROM_X, y},
+                                      Point{g.x1 - LEADER_TO_X, place.mid}};
+    }
+    l.box = Rect{g.x1 - BOX_X, place.top, g.x1 - BOX_X + width + 4.0f, place.bottom};
+    l.text_at = Point{g.x1 - TEXT_X, place.top + 1.0f};
+    for (float& x : l.piece_x) x += l.text_at.x;
+
+    float x = l.box.x1 + 4.0f;
+    if (d.active) {
+      l.active = std::array<Point, 3>{Point{x, place.top + 3.0f}, Point{x, place.bottom - 3.0f},
+                                      Point{x + 7.0f, place.mid}};
+      x += 10.0f;
+    }
+    const auto tag = [&](std::string_view text, Colour fill) {
+      TagLayout& t = l.tags.emplace_back();
+      t.text = text;
+      t.fill = fill;
+      x = place_tag(t, place.top, h, measure(text, LabelFont::Tag), x);
+    };
+    if (d.qrl) tag(QRL_TEXT, QRL_TAG);
+    if (options.show599 && d.report) tag(REPORT_TEXT, REPORT_TAG);
+  }
+}
+
+std::optional<double> label_hit(std::span<const LabelLayout> labels, Point q) {
+  std::optional<double> hit;
+  for (const LabelLayout& l : labels) {
+    if (distance(q, l.centre) < CIRCLE_HIT || (!l.pieces.empty() && l.box.contains(q))) {
+      hit = l.freq_hz;
+    }
+  }
+  return hit;
+}
+
+std::optional<std::size_t> tooltip_target(std::span<const LabelLayout> labels, Point p) {
+  std::optional<std::size_t> target;
+  for (const LabelLayout& l : labels) {
+    if (distance(p, l.centre) < CIRCLE_HIT) target = l.snapshot;
+  }
+  return target;
+}
+
+std::string tooltip_text(const DecoderSnapshot& d) {
+  char header[128];
+  std::snprintf(header, sizeof header, "%s kHz   %.0f WPM   SNR %.0f dB",
+                format_khz(d.freq_hz).c_str(), static_cast<double>(d.wpm),
+                static_cast<double>(d.snr_db));
+  return std::string(header) + "\n" + last_characters(d.text, TOOLTIP_CHARACTERS);
+}
+
+Rect tooltip_box(Point pointer, Point text_size, float x1, float y1) {
+  Rect box{pointer.x + 14.0f, pointer.y + 8.0f, pointer.x + 14.0f + text_size.x + 8.0f,
+           pointer.y + 8.0f + text_size.y + 8.0f};
+  const float over_x = std::max(box.x1 - x1, 0.0f);
+  const float over_y = std::max(box.y1 - y1, 0.0f);
+  box.x0 -= over_x;
+  box.x1 -= over_x;
+  box.y0 -= over_y;
+  box.y1 -= over_y;
+  return box;
 }
 
 }  // namespace koral

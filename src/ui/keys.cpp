@@ -14,8 +14,6 @@ namespace {
 
 constexpr double STATION_GUARD_HZ = 15.0;
 constexpr double PAGE_STEP_HZ = 1000.0;
-constexpr float FILTER_MIN_HZ = 20.0f;
-constexpr float FILTER_MAX_HZ = 700.0f;
 
 }  // namespace
 
@@ -59,7 +57,7 @@ void apply_shortcut_keys(App& app, const ShortcutKeys& keys,
   if (keys.ctrl && (keys.up || keys.down)) {
     const float factor = keys.up ? 1.12f : 0.89285713f;
     app.settings.filter_bw =
-        std::clamp(app.settings.filter_bw * factor, FILTER_MIN_HZ, FILTER_MAX_HZ);
+        std::clamp(app.settings.filter_bw * factor, FILTER_MIN_BW, FILTER_MAX_BW);
     push_params(app);
   }
   if (keys.ctrl && (keys.page_up || keys.page_down)) {

@@ -38,6 +38,7 @@ void FakeShell::replace_texture_rect(const TextureHandle& texture, std::uint32_t
     }
   }
   ++t.uploads;
+  ++t.rect_uploads;
 }
 
 HeadlessGui::HeadlessGui(float width, float height) {

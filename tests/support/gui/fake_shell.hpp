@@ -42,6 +42,7 @@ class FakeShell final : public ShellContext {
     std::vector<std::uint32_t> pixels;
     bool linear = false;
     int uploads = 0;  // whole images and rectangles
+    int rect_uploads = 0;  // rectangles alone
   };
 
   std::vector<KeyPress> keys;  // the presses of the next frame

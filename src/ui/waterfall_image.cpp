@@ -39,10 +39,11 @@ std::uint8_t channel(float lower, float upper, float t) {
   return saturate_trunc<std::uint8_t>(std::min(std::max(v, 0.0f), 255.0f));
 }
 
-std::uint8_t largest(std::span<const std::uint8_t> row, BinRange range) {
-  if (range.hi == range.lo + 1) return row[range.lo];
-  std::uint8_t m = 0;
-  for (std::uint32_t i = range.lo; i < range.hi; ++i) m = std::max(m, row[i]);
+// Most rows cover one bin or two: both ends are read without a branch on the width, and the
+// loop over the bins between them runs only for wider rows.
+std::uint8_t largest(const std::uint8_t* row, BinRange range) {
+  std::uint8_t m = std::max(row[range.lo], row[range.hi - 1]);
+  for (std::uint32_t i = range.lo + 1; i + 1 < range.hi; ++i) m = std::max(m, row[i]);
   return m;
 }
 
@@ -81,16 +82,18 @@ void make_column(WaterfallPicture& p, const RingCopy& copy, std::uint32_t x, std
   }
   p.has_row[r] = 1;
   std::uint8_t* levels = p.levels.data() + static_cast<std::size_t>(r) * p.height;
-  for (std::uint32_t y = 0; y < p.height; ++y) {
-    const std::optional<BinRange>& range = p.ranges[y];
-    if (!range) {
-      texels[y] = NO_BIN_COLOUR;
-      continue;
+  const BinRange* bins = p.bins_of.data();
+  const std::uint8_t* bytes = row.data();
+  std::uint32_t y = 0;
+  for (const auto& [first, end] : p.covered) {
+    std::fill(texels + y, texels + first, NO_BIN_COLOUR);
+    for (y = first; y < end; ++y) {
+      const std::uint8_t level = largest(bytes, bins[y]);
+      levels[y] = level;
+      texels[y] = p.palette[level];
     }
-    const std::uint8_t level = largest(row, *range);
-    levels[y] = level;
-    texels[y] = p.palette[level];
   }
+  std::fill(texels + y, texels + p.height, NO_BIN_COLOUR);
 }
 
 void recolour(WaterfallPicture& p) {
@@ -98,8 +101,22 @@ void recolour(WaterfallPicture& p) {
     if (!p.has_row[r]) continue;
     Colour* texels = p.texels.data() + static_cast<std::size_t>(r) * p.height;
     const std::uint8_t* levels = p.levels.data() + static_cast<std::size_t>(r) * p.height;
-    for (std::uint32_t y = 0; y < p.height; ++y) {
-      if (p.ranges[y]) texels[y] = p.palette[levels[y]];
+    for (const auto& [first, end] : p.covered) {
+      for (std::uint32_t y = first; y < end; ++y) texels[y] = p.palette[levels[y]];
+    }
+  }
+}
+
+void set_ranges(WaterfallPicture& p, const std::vector<std::optional<BinRange>>& ranges) {
+  p.covered.clear();
+  p.bins_of.assign(ranges.size(), BinRange{});
+  for (std::uint32_t y = 0; y < ranges.size(); ++y) {
+    if (!ranges[y]) continue;
+    p.bins_of[y] = *ranges[y];
+    if (!p.covered.empty() && p.covered.back().second == y) {
+      ++p.covered.back().second;
+    } else {
+      p.covered.emplace_back(y, y + 1);
     }
   }
 }
@@ -266,8 +283,8 @@ PictureChange update_waterfall_picture(WaterfallPicture& p, const RingCopy& copy
     p.levels.assign(texels, 0);
     p.has_row.assign(width, 0);
     p.texels.resize(texels);
-    p.ranges = waterfall_bin_ranges(inputs.view_center_hz, inputs.hz_per_px, height,
-                                    inputs.low_edge_hz, inputs.hz_per_bin, copy.width);
+    set_ranges(p, waterfall_bin_ranges(inputs.view_center_hz, inputs.hz_per_px, height,
+                                       inputs.low_edge_hz, inputs.hz_per_bin, copy.width));
     for (std::uint32_t x = 0; x < width; ++x) make_column(p, copy, x, x);
     p.filled = copy.filled;
     p.newest = copy.newest;
@@ -340,7 +357,7 @@ void build_overview(OverviewPicture& p, const RingCopy& copy, std::uint32_t heig
       const std::size_t slot = number % OVERVIEW_RING_ROWS;
       std::uint8_t* reduced = p.reduced.data() + slot * height;
       if (p.reduced_of[slot] != number + 1) {
-        for (std::uint32_t y = 0; y < height; ++y) reduced[y] = largest(row, p.ranges[y]);
+        for (std::uint32_t y = 0; y < height; ++y) reduced[y] = largest(row.data(), p.ranges[y]);
         p.reduced_of[slot] = number + 1;
       }
       for (std::uint32_t y = 0; y < height; ++y) p.column[y] = std::max(p.column[y], reduced[y]);

@@ -106,8 +106,10 @@ struct WaterfallPicture {
   std::vector<std::uint8_t> levels;   // W × Hp: each pixel's largest byte, by texture row
   std::vector<std::uint8_t> has_row;  // W: whether the texture row's column has a ring row
   std::vector<Colour> texels;         // W × Hp, by texture row
-  std::vector<std::optional<BinRange>> ranges;  // Hp
-  PictureInputs inputs{};                       // of the ranges and the palette in use
+  // The rows' bin ranges: runs [first, end) of rows that have bins, and each row's bins.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> covered;
+  std::vector<BinRange> bins_of;
+  PictureInputs inputs{};  // of the ranges and the palette in use
   Palette palette{};
   std::uint64_t filled = 0;  // the ring's filled rows when the columns were made
   std::uint64_t newest = 0;  // the engine's row count then

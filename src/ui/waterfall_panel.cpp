@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -325,16 +326,34 @@ void paint_label_column(ImDrawList* draw, App& app, CentralPanelCache& cache,
   text(top, f, Point{box.x0 + 4.0f, box.y0 + 4.0f}, colours.tooltip_text, tip, TOOLTIP_WRAP_WIDTH);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Adds the time since `since` to `total` when the panel is being measured.
+void add_time(const CentralPanelCache& cache, PanelTimes::Duration PanelTimes::*total,
+              Clock::time_point& since) {
+  if (!cache.times) return;
+  const Clock::time_point now = Clock::now();
+  cache.times->*total += now - since;
+  since = now;
+}
+
+Clock::time_point start_time(const CentralPanelCache& cache) {
+  return cache.times ? Clock::now() : Clock::time_point{};
+}
+
 void update_overview(App& app, ShellContext& shell, CentralPanelCache& cache, const StateCopy& c,
                      const PanelGeometry& g) {
   const MonoTime now = MonoClock::now();
   if (!overview_due(app.palette_timer, now, app.overview_texture.has_value())) return;
+  Clock::time_point t = start_time(cache);
   app.palette_timer = now;
   const Settings& s = app.settings;
   const Palette palette = build_palette(s.brightness, s.contrast, s.gamma, c.noise_floor_db);
   const auto height = saturate_trunc<std::uint32_t>(std::max(g.strip_height(), 1.0f));
   build_overview(cache.overview, cache.rows, height, palette);
   upload_overview(shell, app.overview_texture, cache.overview);
+  if (cache.times) ++cache.times->rebuilds;
+  add_time(cache, &PanelTimes::strip_rebuilds, t);
 }
 
 void paint_strip(ImDrawList* draw, const App& app, const CentralPanelCache& cache,
@@ -395,6 +414,7 @@ void draw_waterfall_panel(App& app, ShellContext& shell) {
   const auto height = saturate_trunc<std::uint32_t>(panel_h);
 
   // 2. The slice and the rows that arrived, in one hold.
+  Clock::time_point t = start_time(cache);
   const StateCopy c =
       copy_state(app, cache.rows, std::max<std::uint64_t>(width, OVERVIEW_RING_ROWS));
 
@@ -414,6 +434,7 @@ void draw_waterfall_panel(App& app, ShellContext& shell) {
 
   // 5. The waterfall picture.
   if (c.rows_copied) update_waterfall(app, shell, cache, c, width, height);
+  add_time(cache, &PanelTimes::waterfall, t);
 
   // The whole panel is one interaction item; which area a press belongs to is the panel's.
   ImGui::SetCursorScreenPos(origin);
@@ -447,12 +468,15 @@ void draw_waterfall_panel(App& app, ShellContext& shell) {
 
   // 13-14.
   paint_scale(draw, app, g, in, colours);
+  t = start_time(cache);
   paint_label_column(draw, app, cache, g, in, colours);
+  add_time(cache, &PanelTimes::labels, t);
 
   // 15. The whole-band strip.
   update_overview(app, shell, cache, c, g);
   paint_strip(draw, app, cache, g);
   strip_step(app, g, in);
+  add_time(cache, &PanelTimes::strip, t);
 }
 
 }  // namespace koral

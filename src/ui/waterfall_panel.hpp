@@ -3,6 +3,7 @@
 // snapshots and their label layouts (kept, so that their buffers are reused).
 #pragma once
 
+#include <chrono>
 #include <vector>
 
 #include "engine/snapshots.hpp"
@@ -11,12 +12,23 @@
 
 namespace koral {
 
+// The time the panel's parts took, added up over frames; for measuring programs.
+struct PanelTimes {
+  using Duration = std::chrono::steady_clock::duration;
+  Duration waterfall{};       // the first hold with the new rows, and the waterfall picture
+  Duration labels{};          // the label column: layout, painting, clicks and tooltip
+  Duration strip{};           // the strip: its picture when due, and its painting
+  Duration strip_rebuilds{};  // the strip's pictures alone
+  int rebuilds = 0;
+};
+
 struct CentralPanelCache {
   RingCopy rows;
   WaterfallPicture waterfall;
   OverviewPicture overview;
   std::vector<DecoderSnapshot> decoders;
   std::vector<LabelLayout> labels;
+  PanelTimes* times = nullptr;  // set by a measuring program
 };
 
 }  // namespace koral

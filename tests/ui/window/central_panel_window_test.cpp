@@ -1,0 +1,353 @@
+// The central panel of the real program on an X server of the test's own, on the demonstration
+// band: the opaque parts of its picture in both themes (the translucent ones blend and are
+// smoothed), and the mouse as xdotool drives it, read back from the files saved at the close.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/settings.hpp"
+#include "demo/demo_band.hpp"
+#include "platform/image/png.hpp"
+#include "support/program_run.hpp"
+#include "support/pulse_server.hpp"
+#include "support/temp_dir.hpp"
+#include "support/x11_tools.hpp"
+#include "support/xvfb_server.hpp"
+
+namespace koral {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* PROGRAM = KORALDEMIN_PROGRAM;
+
+// Columns of the panel in the 1360-point window.
+constexpr int X1 = 1360;
+constexpr int WR = X1 - 446;           // the waterfall's right edge
+constexpr int CIRCLES_X = X1 - 362;    // the decoders' circles
+constexpr int LABEL_BOX_X = X1 - 347;  // inside a label box, left of its text
+constexpr int STRIP_X = X1 - 5;        // inside the strip, right of its caption's text
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+Rgb at(const RgbaImage& image, int x, int y) {
+  const auto p =
+      test::pixel_at(image, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+  return {p[0], p[1], p[2]};
+}
+
+std::string text(Rgb c) {
+  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) +
+         ")";
+}
+
+struct Theme {
+  bool dark;
+  Rgb scale;
+  Rgb labels;
+  Rgb separator;
+  Rgb box_cq;
+  Rgb box_other;
+};
+constexpr Theme DARK{true, {38, 40, 46}, {28, 30, 36}, {20, 21, 25}, {78, 68, 28}, {36, 50, 78}};
+constexpr Theme LIGHT{false,           {232, 232, 228}, {250, 250, 246},
+                      {200, 200, 200}, {255, 250, 210}, {236, 242, 255}};
+constexpr Rgb CAPTION{60, 64, 80};
+constexpr Rgb MARKER{70, 200, 90};
+
+// Whether a colour is the one the SNR gives a circle in the theme, for some SNR.
+bool snr_colour(Rgb c, bool dark) {
+  const auto near = [](double v, int want) { return std::fabs(v - want) <= 1.5; };
+  if (dark) {
+    const double s = (c[2] - 100.0) / 155.0;
+    return s >= -0.01 && s <= 1.01 && near(85 + 5 * s, c[0]) && near(90 + 85 * s, c[1]);
+  }
+  const double s = (230.0 - c[0]) / 170.0;
+  return s >= -0.01 && s <= 1.01 && near(230 - 90 * s, c[1]) && near(230 - 20 * s, c[2]);
+}
+
+// Whether a colour lies on the waterfall palette's path between its stops.
+bool palette_colour(Rgb c) {
+  constexpr std::array<std::array<double, 3>, 6> stops{{{4, 6, 28},
+                                                        {10, 40, 140},
+                                                        {20, 170, 220},
+                                                        {140, 230, 150},
+                                                        {255, 235, 70},
+                                                        {255, 255, 255}}};
+  for (std::size_t k = 0; k + 1 < stops.size(); ++k) {
+    const auto& a = stops[k];
+    const auto& b = stops[k + 1];
+    double num = 0, den = 0;
+    for (int i = 0; i < 3; ++i) {
+      num += (c[i] - a[i]) * (b[i] - a[i]);
+      den += (b[i] - a[i]) * (b[i] - a[i]);
+    }
+    const double t = std::clamp(num / den, 0.0, 1.0);
+    bool close = true;
+    for (int i = 0; i < 3; ++i) close = close && std::fabs(a[i] + (b[i] - a[i]) * t - c[i]) <= 2.5;
+    if (close) return true;
+  }
+  return false;
+}
+
+// The panel as the picture shows it: its first and last pixel rows, the receive marker's rows
+// and the circles' centres.
+struct Panel {
+  int top = -1;
+  int bottom = -1;
+  int rx_top = -1;
+  int rx_bottom = -1;
+  std::vector<double> circles;  // centres in points, from the pixel runs they fill
+
+  bool found() const { return top >= 0 && bottom > top + 100 && rx_top >= 0; }
+  int rx() const { return (rx_top + rx_bottom) / 2; }
+  // The receive line's height: the middle of the marker box around it.
+  double rx_line() const { return (rx_top + rx_bottom + 1) / 2.0; }
+};
+
+Panel find_panel(const RgbaImage& image, const Theme& theme) {
+  Panel p;
+  const int h = static_cast<int>(image.height);
+  for (int y = 0; y < h && p.top < 0; ++y) {
+    if (at(image, STRIP_X, y) == CAPTION) p.top = y;
+  }
+  if (p.top < 0) return p;
+  for (int y = h - 1; y > p.top && p.bottom < 0; --y) {
+    if (at(image, WR + 12, y) == theme.scale) p.bottom = y;
+  }
+  for (int y = p.top; y <= p.bottom; ++y) {
+    if (at(image, WR + 11, y) != MARKER) continue;
+    if (p.rx_top < 0) p.rx_top = y;
+    p.rx_bottom = y;
+  }
+  int run = 0;
+  for (int y = p.top; y <= p.bottom + 1; ++y) {
+    if (y <= p.bottom && snr_colour(at(image, CIRCLES_X, y), theme.dark)) {
+      ++run;
+      continue;
+    }
+    if (run >= 3) p.circles.push_back(y - run + run / 2.0);
+    run = 0;
+  }
+  return p;
+}
+
+// The colours of the central panel that are opaque, checked on a picture of the window.
+void check_picture(const RgbaImage& image, const Theme& theme) {
+  ASSERT_EQ(image.width, 1360u);
+  const Panel p = find_panel(image, theme);
+  ASSERT_TRUE(p.found()) << "top " << p.top << " bottom " << p.bottom << " rx " << p.rx_top;
+  // The strip's caption band, 18 points from the panel's top.
+  for (int y = p.top; y < p.top + 17; ++y) EXPECT_EQ(at(image, STRIP_X, y), CAPTION) << y;
+  EXPECT_NE(at(image, STRIP_X, p.top + 19), CAPTION);
+  // The receive marker's box, at least 4 points tall, around the receive line.
+  EXPECT_GE(p.rx_bottom - p.rx_top, 2);
+  EXPECT_LE(p.rx_bottom - p.rx_top, 24);
+  // The backgrounds, away from the receive marker.
+  int checked = 0;
+  for (int y = p.top + 2; y < p.bottom - 2; y += 7) {
+    if (std::abs(y - p.rx()) < 14) continue;
+    EXPECT_EQ(at(image, WR + 12, y), theme.scale) << "scale at " << y;
+    EXPECT_EQ(at(image, X1 - 140, y), theme.labels) << "label column at " << y;
+    EXPECT_EQ(at(image, X1 - 130, y), theme.separator) << "separator at " << y;
+    ++checked;
+  }
+  EXPECT_GT(checked, 50);
+  // Each circle's label, where it has one, in a box of the theme's colours at its height.
+  ASSERT_FALSE(p.circles.empty());
+  int boxes = 0;
+  for (const double circle : p.circles) {
+    const int y = static_cast<int>(circle);
+    if (y < p.top + 12) continue;  // a label held down by the top edge
+    const Rgb c = at(image, LABEL_BOX_X, y);
+    EXPECT_TRUE(c == theme.box_cq || c == theme.box_other || c == theme.labels)
+        << text(c) << " at " << y;
+    if (c != theme.labels) ++boxes;
+  }
+  EXPECT_GT(boxes, 0);
+  // The waterfall in the palette's colours, from its oldest column to its right edge.
+  for (const int x : {1, WR / 2, WR - 1}) {  // column 0 is the window's border
+    int on_path = 0, seen = 0;
+    for (int y = p.top + 1; y < p.bottom; ++y) {
+      if (std::abs(y - p.rx()) < 14) continue;  // the translucent passband and receive line
+      ++seen;
+      if (palette_colour(at(image, x, y))) ++on_path;
+    }
+    EXPECT_GT(on_path, seen * 97 / 100) << "column " << x << ": " << on_path << " of " << seen;
+  }
+}
+
+class CentralPanelWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb.ready()) << xvfb.log();
+    ASSERT_TRUE(pulse.ready()) << pulse.log();
+    // The pointer away from the window, so that it draws no line of its own.
+    ASSERT_TRUE(test::xdotool(xvfb.display(), {"mousemove", "1590", "990"}));
+  }
+
+  fs::path data_folder() const { return data / "KORALDEMIN"; }
+
+  // The program with the settings given (the defaults when none), its window found.
+  void start(const std::optional<Settings>& settings, const std::vector<std::string>& args = {}) {
+    if (settings) save_settings(*settings, data_folder());
+    test::ProgramSurroundings around;
+    around.display = xvfb.display();
+    around.pulse = &pulse;
+    around.env_set = {"APPDATA=" + data.path().string()};
+    run = std::make_unique<test::ProgramRun>(PROGRAM, args, around);
+    ASSERT_TRUE(run->started());
+    if (!args.empty()) return;
+    window = test::find_window(xvfb.display(), "KORALDEMIN");
+    ASSERT_TRUE(window.has_value()) << run->report();
+  }
+
+  // A picture of the window once the labels of verified stations are up.
+  std::optional<RgbaImage> picture_with_labels(const Theme& theme) {
+    const auto limit = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < limit) {
+      std::optional<RgbaImage> image = test::grab_window(xvfb.display(), *window);
+      if (image) {
+        const Panel p = find_panel(*image, theme);
+        for (const double y : p.circles) {
+          const Rgb c = at(*image, LABEL_BOX_X, static_cast<int>(y));
+          if (p.found() && (c == theme.box_cq || c == theme.box_other)) return image;
+        }
+      }
+      std::this_thread::sleep_for(500ms);
+    }
+    return std::nullopt;
+  }
+
+  void close_and_wait() {
+    std::this_thread::sleep_for(300ms);  // the last input's frames
+    ASSERT_TRUE(test::close_window_like_wm(xvfb.display(), *window));
+    const test::ExitStatus status = run->wait(60s);
+    ASSERT_TRUE(status.exited_with(0)) << status.describe() << run->report();
+  }
+
+  Settings stored(bool rx_locked = false) const {
+    Settings s = default_settings(data_folder());
+    s.rx_locked = rx_locked;
+    return s;
+  }
+
+  test::XvfbServer xvfb;
+  test::PulseServer pulse{{test::NullSink{.name = "out", .description = "Uscita"}}};
+  test::TempDir data;
+  std::unique_ptr<test::ProgramRun> run;
+  std::optional<test::XWindowId> window;
+};
+
+TEST_F(CentralPanelWindow, TheScreenshotShowsThePanelInTheDarkTheme) {
+  const fs::path shot = data / "shot.png";
+  start(std::nullopt, {"--screenshot", shot.string()});
+  const test::ExitStatus status = run->wait(120s);
+  ASSERT_TRUE(status.exited_with(0)) << status.describe() << run->report();
+  const std::string bytes = test::read_file(shot);
+  const Result<RgbaImage> image = decode_png(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(image.ok());
+  check_picture(image.value(), DARK);
+}
+
+TEST_F(CentralPanelWindow, TheLightThemeHasItsOwnColours) {
+  Settings s = stored();
+  s.dark_mode = false;
+  start(s);
+  const std::optional<RgbaImage> image = picture_with_labels(LIGHT);
+  ASSERT_TRUE(image.has_value()) << run->report();
+  check_picture(*image, LIGHT);
+  close_and_wait();
+}
+
+// The carriers of the demonstration stations that keep their frequency (one in seven drifts)
+// and have no other station within 150 Hz.
+std::vector<double> lone_steady_stations() {
+  std::vector<double> out;
+  const auto carrier = [](std::size_t k) {
+    return 7000000.0 + DEMO_STATIONS[k].offset_khz * 1000.0;
+  };
+  for (std::size_t k = 0; k < DEMO_STATIONS.size(); ++k) {
+    bool alone = k % 7 != 3;
+    for (std::size_t j = 0; j < DEMO_STATIONS.size(); ++j) {
+      if (j != k && std::fabs(carrier(j) - carrier(k)) < 150.0) alone = false;
+    }
+    if (alone) out.push_back(carrier(k));
+  }
+  return out;
+}
+
+TEST_F(CentralPanelWindow, AClickNearAStationTunesExactlyToIt) {
+  start(stored());
+  const std::optional<RgbaImage> image = picture_with_labels(DARK);
+  ASSERT_TRUE(image.has_value()) << run->report();
+  const Panel p = find_panel(*image, DARK);
+  // The view is centred on the receive frequency at 15 Hz per point.
+  const auto y_of = [&](double f) { return p.rx_line() - (f - stored().rx_hz) / 15.0; };
+  const auto f_of = [&](double y) { return stored().rx_hz - (y - p.rx_line()) * 15.0; };
+  // A station whose decoder's circle is up, away from the receive frequency and the edges.
+  std::optional<double> carrier;
+  for (const double f : lone_steady_stations()) {
+    const double y = y_of(f);
+    const bool decoded = std::any_of(p.circles.begin(), p.circles.end(),
+                                     [&](double c) { return std::fabs(c - y) < 1.6; });
+    if (decoded && std::fabs(y - p.rx_line()) > 15.0 && y > p.top + 15 && y < p.bottom - 15) {
+      carrier = f;
+      break;
+    }
+  }
+  ASSERT_TRUE(carrier.has_value());
+  // Two to three points below it: 30 to 45 Hz off, within the click's reach of 60 Hz.
+  const int click_y = static_cast<int>(std::floor(y_of(*carrier) + 3.0));
+  ASSERT_GE(std::fabs(f_of(click_y) - *carrier), 30.0);
+  ASSERT_TRUE(test::click(xvfb.display(), *window, 400, click_y));
+  close_and_wait();
+  const Settings saved = load_settings(data_folder());
+  // A decoder of the station: on its carrier's detection bin, drawn at most half a bin (23.4 Hz)
+  // either way, or on the next bin drawn half a bin towards it. The pointer was farther off.
+  EXPECT_LE(std::fabs(saved.rx_hz - *carrier), 23.4375) << saved.rx_hz;
+}
+
+TEST_F(CentralPanelWindow, ALockedReceiveFrequencyStaysWhereItIs) {
+  start(stored(true));
+  const std::optional<RgbaImage> image = picture_with_labels(DARK);
+  ASSERT_TRUE(image.has_value()) << run->report();
+  const Panel p = find_panel(*image, DARK);
+  ASSERT_TRUE(test::click(xvfb.display(), *window, 400, p.rx() + 60));
+  close_and_wait();
+  const Settings saved = load_settings(data_folder());
+  EXPECT_EQ(saved.rx_hz, stored().rx_hz);
+  EXPECT_TRUE(saved.rx_locked);
+}
+
+TEST_F(CentralPanelWindow, TheWheelOnTheScaleWidensTheFilterAndCtrlWheelZooms) {
+  start(stored());
+  const std::optional<RgbaImage> image = picture_with_labels(DARK);
+  ASSERT_TRUE(image.has_value()) << run->report();
+  const Panel p = find_panel(*image, DARK);
+  const int y = p.rx() + 80;
+  ASSERT_TRUE(test::wheel(xvfb.display(), *window, WR + 40, y, 1));
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(test::focus_window(xvfb.display(), *window));
+  const std::string id = std::to_string(*window);
+  ASSERT_TRUE(test::xdotool(xvfb.display(),
+                            {"keydown", "ctrl", "sleep", "0.2", "mousemove", "--window", id, "400",
+                             std::to_string(y), "click", "4", "sleep", "0.2", "keyup", "ctrl"}));
+  close_and_wait();
+  const Settings saved = load_settings(data_folder());
+  EXPECT_EQ(saved.filter_bw, 337.5f);
+  EXPECT_DOUBLE_EQ(saved.hz_per_px, 15.0 / std::exp(0.25));
+  EXPECT_EQ(saved.rx_hz, stored().rx_hz);
+}
+
+}  // namespace
+}  // namespace koral

@@ -403,7 +403,7 @@ void draw_waterfall_panel(App& app, ShellContext& shell) {
   if (!app.central_cache) app.central_cache = std::make_shared<CentralPanelCache>();
   CentralPanelCache& cache = *app.central_cache;
 
-  // 1. The panel's rectangle.
+  // The panel's rectangle.
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
   const ImVec2 size(std::max(avail.x, 1.0f), std::max(avail.y, 1.0f));
@@ -413,13 +413,13 @@ void draw_waterfall_panel(App& app, ShellContext& shell) {
       saturate_trunc<std::uint32_t>(std::max(region.x1 - WATERFALL_RIGHT - region.x0, 1.0f));
   const auto height = saturate_trunc<std::uint32_t>(panel_h);
 
-  // 2. The slice and the rows that arrived, in one hold.
+  // The slice and the rows that arrived, in one hold.
   Clock::time_point t = start_time(cache);
   const StateCopy c =
       copy_state(app, cache.rows, std::max<std::uint64_t>(width, OVERVIEW_RING_ROWS));
 
-  // 3-4. Centre on the receive frequency after a start, and keep the view in the slice; both
-  // wait until the engine has taken the last start, or they would act on the slice being left.
+  // Centre on the receive frequency after a start, and keep the view in the slice; both wait
+  // until the engine has taken the last start, or they would act on the slice being left.
   const bool caught_up = engine_caught_up(app, c.starts_taken);
   if (caught_up) {
     if (c.bins != 0 && !app.view_centred) {
@@ -432,7 +432,6 @@ void draw_waterfall_panel(App& app, ShellContext& shell) {
   const CentralColours colours = central_colours(app.settings.dark_mode);
   ImDrawList* draw = ImGui::GetWindowDrawList();
 
-  // 5. The waterfall picture.
   if (c.rows_copied) update_waterfall(app, shell, cache, c, width, height);
   add_time(cache, &PanelTimes::waterfall, t);
 
@@ -441,7 +440,6 @@ void draw_waterfall_panel(App& app, ShellContext& shell) {
   const bool released = ImGui::InvisibleButton("##central", size);
   const PointerInput in = read_pointer(g, released);
 
-  // 6-9.
   fill(draw, g.separator(), colours.separator);
   paint_waterfall(draw, app, cache.waterfall, g);
   paint_on_waterfall(draw, app, g);
@@ -453,26 +451,22 @@ void draw_waterfall_panel(App& app, ShellContext& shell) {
          WAITING_TEXT, WAITING_FOR_SIGNAL);
   }
 
-  // 10. Hover, zoom and wheel.
   hover_step(app, g, in);
   wheel_step(app, g, in, caught_up);
   g = panel_geometry(region, app, c.slice);
 
-  // 11. The decoders, copied into the buffers of the last frame's copy.
+  // The decoders, copied into the buffers of the last frame's copy.
   app.engine_state.with([&](const EngineState& s) { cache.decoders = s.decoders; });
 
-  // 12. Drags and the click on the waterfall.
   drag_step(app, g, in);
   waterfall_click(app, g, in, cache.decoders);
   g = panel_geometry(region, app, c.slice);
 
-  // 13-14.
   paint_scale(draw, app, g, in, colours);
   t = start_time(cache);
   paint_label_column(draw, app, cache, g, in, colours);
   add_time(cache, &PanelTimes::labels, t);
 
-  // 15. The whole-band strip.
   update_overview(app, shell, cache, c, g);
   paint_strip(draw, app, cache, g);
   strip_step(app, g, in);

@@ -7,6 +7,7 @@
 
 #include "platform/saturate.hpp"
 #include "platform/utf8.hpp"
+#include "ui/decoded_text.hpp"
 
 namespace koral {
 
@@ -141,22 +142,6 @@ Colour snr_colour(float snr_db, bool dark_mode) {
              colour_channel(230 - 20 * s));
 }
 
-std::optional<std::size_t> decoder_at_rx(std::span<const DecoderSnapshot> decoders, double rx_hz,
-                                         float filter_bw) {
-  const double reach = std::max(static_cast<double>(filter_bw) / 2.0, 40.0);
-  std::optional<std::size_t> best;
-  double best_distance = 0.0;
-  for (std::size_t i = 0; i < decoders.size(); ++i) {
-    const double d = std::fabs(decoders[i].freq_hz - rx_hz);
-    if (!(d <= reach)) continue;
-    if (!best || d < best_distance) {
-      best = i;
-      best_distance = d;
-    }
-  }
-  return best;
-}
-
 bool rx_in_view(const PanelGeometry& g, double rx_hz) {
   const float y = g.y_of(rx_hz);
   return y >= g.y0 && y <= g.y1;
@@ -255,12 +240,12 @@ float place_tag(TagLayout& tag, float top, float h, Point text_size, float x) {
   return x + text_size.x + 6.0f + 4.0f;
 }
 
-void layout_labels(std::vector<LabelLayout>& out, std::span<const DecoderSnapshot> decoders,
+void layout_labels(std::vector<LabelLayout>& out, const std::vector<DecoderSnapshot>& decoders,
                    const PanelGeometry& g, const LabelOptions& options,
                    const MeasureLabel& measure) {
   out.clear();
   const std::optional<std::size_t> at_rx =
-      decoder_at_rx(decoders, options.rx_hz, options.filter_bw);
+      chosen_decoder(decoders, options.rx_hz, options.filter_bw);  // the decoded text's decoder
   for (std::size_t i = decoders.size(); i-- > 0;) {
     const DecoderSnapshot& d = decoders[i];
     const float y = g.y_of(d.freq_hz);

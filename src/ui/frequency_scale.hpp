@@ -53,11 +53,6 @@ Rect band_bar_rect(const PanelGeometry& g, const BandBar& bar);
 // Grey for a weak decoder (7 dB or less), blue for a strong one (32 dB or more).
 Colour snr_colour(float snr_db, bool dark_mode);
 
-// The snapshot at the receive frequency: the nearest within max(filter/2, 40) Hz, the first
-// on equal distances.
-std::optional<std::size_t> decoder_at_rx(std::span<const DecoderSnapshot> decoders, double rx_hz,
-                                         float filter_bw);
-
 // Whether the receive frequency's height lies within the panel.
 bool rx_in_view(const PanelGeometry& g, double rx_hz);
 
@@ -142,7 +137,7 @@ struct LabelOptions {
 
 // The label column's decoders from the highest frequency down (the order of painting), those
 // more than 10 points outside the panel left out before any text is laid out.
-void layout_labels(std::vector<LabelLayout>& out, std::span<const DecoderSnapshot> decoders,
+void layout_labels(std::vector<LabelLayout>& out, const std::vector<DecoderSnapshot>& decoders,
                    const PanelGeometry& g, const LabelOptions& options,
                    const MeasureLabel& measure);
 

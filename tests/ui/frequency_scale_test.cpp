@@ -122,18 +122,6 @@ std::vector<TextEntry> text_of(std::string_view s) {
   return out;
 }
 
-TEST(DecoderAtRx, TheNearestWithinHalfTheFilterOrFortyHz) {
-  const std::vector<DecoderSnapshot> d{snapshot(7024100.0, 1), snapshot(7024150.0, 2),
-                                       snapshot(7024215.0, 3), snapshot(7024300.0, 4)};
-  EXPECT_EQ(decoder_at_rx(d, 7024180.0, 60.0f), 1u);  // 30 Hz off, within 40 Hz
-  EXPECT_EQ(decoder_at_rx(d, 7024200.0, 60.0f), 2u);  // 15 Hz off
-  EXPECT_EQ(decoder_at_rx(d, 7024250.0, 60.0f), 2u);  // 35 Hz off
-  EXPECT_EQ(decoder_at_rx(d, 7024400.0, 60.0f), std::nullopt);
-  EXPECT_EQ(decoder_at_rx(d, 7024400.0, 220.0f), 3u);  // reach 110 Hz
-  const std::vector<DecoderSnapshot> tie{snapshot(7024170.0, 1), snapshot(7024190.0, 2)};
-  EXPECT_EQ(decoder_at_rx(tie, 7024180.0, 300.0f), 0u);  // the first on equal distances
-}
-
 TEST(LabelPieces, ByTheLabelFilter) {
   DecoderSnapshot d = snapshot(7024180.0);
   d.candidates = {{"QX7MZT", 1}};

@@ -2,7 +2,8 @@
 // ring of 96 or 192 kHz with 120 decoders, while rows arrive as the engine sends them (three per
 // 30 ms frame, the noise floor and the decoders republished every 100 ms): milliseconds per
 // frame for the whole panel and for its waterfall update, label column and whole-band strip,
-// the strip's picture alone, and the longest hold of the engine state's lock the panel took.
+// the strip's picture alone, and the longest hold of the engine state's lock the panel took
+// with the number of its holds longer than 0.2 ms.
 // Arguments: sample rate; 0 with the decoders spread over the slice, 1 with all of them in view;
 // 0 with the view still, 1 with the view moving every frame (a drag: the waterfall is made anew).
 #include <benchmark/benchmark.h>
@@ -36,7 +37,21 @@ Clock::duration& longest_hold() {
   return longest;
 }
 
-void note_hold(Clock::duration held) { longest_hold() = std::max(longest_hold(), held); }
+// Holds longer than the 0.2 ms the engine may wait, and all holds.
+std::int64_t& long_holds() {
+  thread_local std::int64_t count = 0;
+  return count;
+}
+std::int64_t& holds() {
+  thread_local std::int64_t count = 0;
+  return count;
+}
+
+void note_hold(Clock::duration held) {
+  longest_hold() = std::max(longest_hold(), held);
+  ++holds();
+  if (held > 200us) ++long_holds();
+}
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -139,6 +154,8 @@ void BM_CentralPanel(benchmark::State& state) {
   app->central_cache->times = &times;
   double total_ms = 0.0, worst_ms = 0.0;
   longest_hold() = {};
+  holds() = 0;
+  long_holds() = 0;
   std::size_t next_row = 0;
   std::int64_t frames = 0;
   for (auto _ : state) {
@@ -169,6 +186,8 @@ void BM_CentralPanel(benchmark::State& state) {
   state.counters["strip_ms"] = ms(times.strip) / n;
   state.counters["strip_rebuild_ms"] = ms(times.strip_rebuilds) / std::max(times.rebuilds, 1);
   state.counters["longest_hold_ms"] = ms(longest_hold());
+  state.counters["holds_over_0_2ms"] = static_cast<double>(long_holds());
+  state.counters["holds"] = static_cast<double>(holds());
   app->central_cache->times = nullptr;
   app.reset();
   std::filesystem::remove_all(dir);

@@ -96,13 +96,15 @@ void lay_out_panels(App& app, ShellContext& shell, const FrameValues& frame) {
   ImGui::End();
 
   const float central_h = std::max(text_top - top, 1.0f);
+  // No padding and no border: the panel's areas reach the window's edges.
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   if (begin_panel("##central", top, central_h,
                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
     draw_waterfall_panel(app, shell);
   }
   ImGui::End();
-  ImGui::PopStyleVar();
+  ImGui::PopStyleVar(2);
   app.panels.central = central_h;
 }
 

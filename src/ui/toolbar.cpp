@@ -88,7 +88,9 @@ void step_rx(App& app, double d, const FrameValues& frame) {
 void show_whole_band(App& app, const FrameValues& frame) {
   app.view_hz_per_px = WHOLE_BAND_HZ_PER_PX;
   app.view_center_hz = frame.centre;
-  clamp_view(app, frame.span, frame.centre, frame.axis_pixels);
+  if (engine_caught_up(app, frame.starts_taken)) {
+    clamp_view(app, frame.span, frame.centre, frame.axis_pixels);
+  }
 }
 
 void apply_toolbar(App& app, const ToolbarActions& a, const FrameValues& frame) {

@@ -56,7 +56,11 @@ void tune_to(App& app, double f, const FrameValues& frame) {
 void zoom_view(App& app, double factor, const FrameValues& frame) {
   const double upper = frame.span / std::max(static_cast<double>(frame.axis_pixels), 50.0);
   app.view_hz_per_px = std::min(upper, std::max(1.0, app.view_hz_per_px * factor));
-  clamp_view(app, frame.span, frame.centre, frame.axis_pixels);
+  // While a start is on its way the slice is the old one; the panel clamps once the new one is
+  // published.
+  if (engine_caught_up(app, frame.starts_taken)) {
+    clamp_view(app, frame.span, frame.centre, frame.axis_pixels);
+  }
 }
 
 }  // namespace koral

@@ -91,3 +91,25 @@ TEST(ZoomView, StopsAtOneHertzPerPointAndAtTheWholeSlice) {
 
 }  // namespace
 }  // namespace koral
+
+namespace koral {
+namespace {
+
+// The slice of a frame whose start is on its way is the old one: zooming keeps its view for the
+// panel to clamp once the new slice is published.
+TEST(ZoomView, WaitsForTheEngineBeforeClampingAgainstTheSlice) {
+  test::BareApp b;
+  b.app.starts_sent = 2;
+  FrameValues frame = FrameValues::of(96000.0, 7030000.0, 600.0f);
+  frame.starts_taken = 1;
+  b.app.view_center_hz = 14060000.0;  // the receive frequency of the band asked for
+  zoom_view(b.app, ZOOM_IN, frame);
+  EXPECT_EQ(b.app.view_hz_per_px, 10.0);
+  EXPECT_EQ(b.app.view_center_hz, 14060000.0);
+  frame.starts_taken = 2;
+  zoom_view(b.app, ZOOM_OUT, frame);
+  EXPECT_DOUBLE_EQ(b.app.view_center_hz, 7078000.0 - 15.0 * 300.0);
+}
+
+}  // namespace
+}  // namespace koral

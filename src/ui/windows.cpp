@@ -2,10 +2,12 @@
 
 #include "ui/app.hpp"
 #include "ui/panels.hpp"
+#include "ui/recorder.hpp"
 
 namespace koral {
 
 void show_windows(App& app, ShellContext& /*shell*/, const FrameValues& frame) {
+  follow_played_file(app, frame);
   if (app.settings_open) settings_window(app, frame);
   if (app.waterfall_settings_open) waterfall_settings_window(app);
   if (app.tune_open) tune_window(app, frame);

@@ -1,0 +1,80 @@
+#include "ui/menus.hpp"
+
+#include <system_error>
+
+#include "ui/app.hpp"
+#include "ui/keys.hpp"
+#include "ui/params.hpp"
+#include "ui/settings_window.hpp"
+#include "ui/theme.hpp"
+
+namespace koral {
+
+MenuEffects choose_menu_entry(App& app, MenuEntry entry, double centre,
+                              const std::optional<std::filesystem::path>& manual) {
+  MenuEffects effects;
+  switch (entry) {
+    case MenuEntry::Exit:
+      effects.close_window = true;
+      break;
+    case MenuEntry::Recorder:
+      app.recorder_open = true;
+      break;
+    case MenuEntry::CallList:
+      app.call_list_open = true;
+      break;
+    case MenuEntry::WatchList:
+      app.watch_list_open = true;
+      break;
+    case MenuEntry::WaterfallSettings:
+      app.waterfall_settings_open = true;
+      break;
+    case MenuEntry::Settings:
+      open_settings_dialog(app);
+      break;
+    case MenuEntry::DarkTheme:
+      apply_theme(app);
+      break;
+    case MenuEntry::AlwaysOnTop:
+      // Takes effect at once; the setting is saved with the next automatic save.
+      effects.level = app.settings.always_on_top ? WindowLevel::AlwaysOnTop : WindowLevel::Normal;
+      break;
+    case MenuEntry::TuneTo:
+      app.tune_text = tune_text_of(app.settings.rx_hz);
+      app.tune_open = true;
+      break;
+    case MenuEntry::GoToRx:
+      app.view_center_hz = app.settings.rx_hz;
+      break;
+    case MenuEntry::WholeBand:
+      // The waterfall panel's clamp, later in this frame, narrows it to the received slice.
+      app.view_hz_per_px = WHOLE_BAND_HZ_PER_PX;
+      app.view_center_hz = centre;
+      break;
+    case MenuEntry::Blind:
+      push_params(app);
+      break;
+    case MenuEntry::Manual:
+      if (manual) {
+        effects.explore = *manual;
+      } else {
+        app.status_line = std::string(MANUAL_NOT_FOUND);
+      }
+      break;
+    case MenuEntry::KeysHelp:
+      app.keys_help_open = true;
+      break;
+    case MenuEntry::DataFolder: {
+      std::error_code ec;
+      std::filesystem::create_directories(app.data_dir, ec);  // failure ignored
+      effects.explore = app.data_dir;
+      break;
+    }
+    case MenuEntry::About:
+      app.about_open = true;
+      break;
+  }
+  return effects;
+}
+
+}  // namespace koral

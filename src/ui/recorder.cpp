@@ -1,0 +1,224 @@
+#include "ui/recorder.hpp"
+
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+#include "platform/file_rename.hpp"
+#include "platform/path_text.hpp"
+#include "platform/utf8.hpp"
+#include "ui/app.hpp"
+#include "ui/info_windows.hpp"
+#include "ui/source_start.hpp"
+
+namespace koral {
+
+namespace {
+
+const FileFilter WAV_FILTER{.name = "WAV", .extensions = {"wav"}};
+
+void send(App& app, EngineCommand command) {
+  (void)app.commands.send(std::move(command));  // the engine may be gone: ignored
+}
+
+std::optional<std::filesystem::path> folder_path(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return utf8_to_path(text);
+}
+
+std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path_to_utf8(path)); }
+
+void start_recording(App& app, const UtcDateTime& now) {
+  const std::filesystem::path folder =
+      utf8_to_path(app.settings.rec_folder).value_or(std::filesystem::path());
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);  // failure ignored
+  const double centre = app.engine_state.with([](const EngineState& s) { return s.centre_hz; });
+  const std::filesystem::path taken =
+      utf8_to_path(app.settings.last_recorded).value_or(std::filesystem::path());
+  const std::filesystem::path path =
+      free_recording_path(folder, recording_file_name(now, centre), taken);
+  app.settings.last_recorded = path_text(path);
+  send(app, cmd::StartRecording{.path = app.settings.last_recorded,
+                                .info = recording_info(app.settings, now)});
+}
+
+void choose_folder(App& app) {
+  if (!app.dialogs) return;
+  const DialogResult r = app.dialogs->choose_folder(folder_path(app.settings.rec_folder));
+  if (r.outcome == DialogOutcome::Chosen) app.settings.rec_folder = path_text(r.path);
+}
+
+void open_file(App& app) {
+  if (!app.dialogs) return;
+  const DialogResult r = app.dialogs->open_file(WAV_FILTER, folder_path(app.settings.rec_folder));
+  if (r.outcome == DialogOutcome::Chosen) play_file(app, path_text(r.path));
+}
+
+void rename_last(App& app) {
+  if (!app.dialogs) return;
+  const std::optional<std::filesystem::path> old = utf8_to_path(app.settings.last_recorded);
+  if (!old) return;
+  const std::string proposed = path_text(old->filename());
+  const DialogResult r = app.dialogs->save_file(WAV_FILTER, proposed, std::nullopt);
+  if (r.outcome != DialogOutcome::Chosen) return;
+  std::error_code ec;
+  // Only a replacement the user has just agreed to may overwrite a file.
+  if (r.replace_confirmed) {
+    std::filesystem::rename(*old, r.path, ec);
+  } else {
+    ec = rename_no_replace(*old, r.path);
+  }
+  if (!ec) app.settings.last_recorded = path_text(r.path);
+}
+
+}  // namespace
+
+RecorderView recorder_view(App& app) {
+  RecorderView view;
+  view.file_info = app.engine_state.with([](const EngineState& s) { return s.file_info; });
+  view.recording = app.engine_state.with([](const EngineState& s) { return s.recording; });
+  view.playing = app.playing_file.has_value();
+  view.has_last_played = !app.settings.last_played.empty();
+  view.has_last_recorded = !app.settings.last_recorded.empty();
+  view.dark_mode = app.settings.dark_mode;
+  view.folder = app.settings.rec_folder;
+  return view;
+}
+
+RecorderControls recorder_controls(const RecorderView& v) {
+  RecorderControls c;
+  const bool recording = v.recording.has_value();
+  const bool paused = v.file_info && v.file_info->paused;
+  c.last_played_enabled = v.has_last_played;
+  c.last_rec_enabled = v.has_last_recorded;
+  c.pause_label = paused ? "Riprendi" : "Pausa";
+  c.pause_action = paused ? RecorderAction::Resume : RecorderAction::Pause;
+  c.pause_enabled = v.playing;
+  c.stop_enabled = v.playing || recording;
+  c.record_menu_label = recording ? "In registrazione" : "Registra";
+  c.record_entry_label = recording ? "Ferma registrazione" : "Avvia registrazione";
+  c.record_action = recording ? RecorderAction::StopRec : RecorderAction::Rec;
+  c.rename_enabled = v.has_last_recorded && !recording;
+  c.loop_selected = v.file_info && v.file_info->looping;
+  c.show_player = v.playing && v.file_info;
+  if (c.show_player && v.file_info->channels == 2) {
+    c.swap_text = v.file_info->iq_swap ? "Q/I" : "I/Q";
+    c.swap_action = v.file_info->iq_swap ? RecorderAction::Unswap : RecorderAction::Swap;
+  }
+  return c;
+}
+
+std::string recording_file_name(const UtcDateTime& t, double centre_hz) {
+  char name[96];
+  std::snprintf(name, sizeof name, "%04lld%02u%02u_%02u%02u%02uZ_%.0fkHz.wav",
+                static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute, t.second,
+                centre_hz / 1000.0);
+  return name;
+}
+
+std::string qtr_text(const UtcDateTime& t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02u:%02u:%02u",
+                static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute, t.second);
+  return text;
+}
+
+std::vector<InfoEntry> recording_info(const Settings& s, const UtcDateTime& start) {
+  return {
+      {"IART", s.name},         {"CALL", s.call}, {"QTH", s.qth},
+      {"QTR", qtr_text(start)}, {"CHAN", "I/Q"},  {"ISFT", std::string(PROGRAM_NAME)},
+  };
+}
+
+std::filesystem::path free_recording_path(const std::filesystem::path& folder,
+                                          const std::string& name,
+                                          const std::filesystem::path& taken) {
+  const std::filesystem::path first = folder / name;
+  const auto used = [&](const std::filesystem::path& p) {
+    std::error_code ec;
+    // A name whose status cannot be read is left to the engine, which reports what fails.
+    return p == taken ||
+           std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found;
+  };
+  if (!used(first)) return first;
+  const std::filesystem::path stem = first.stem();
+  const std::filesystem::path extension = first.extension();
+  for (unsigned n = 2;; ++n) {
+    std::filesystem::path candidate = folder / stem;
+    candidate += "_" + std::to_string(n);
+    candidate += extension;
+    if (!used(candidate)) return candidate;
+  }
+}
+
+double seek_fraction(float pointer_x, float bar_left, float bar_width) {
+  return (static_cast<double>(pointer_x) - bar_left) / bar_width;
+}
+
+void carry_out_recorder(App& app, const RecorderOutcome& outcome, const UtcDateTime& now) {
+  if (!outcome.open) app.recorder_open = false;
+  if (outcome.seek) send(app, cmd::Seek{.fraction = *outcome.seek});
+  if (!outcome.action) return;
+  switch (*outcome.action) {
+    case RecorderAction::Rec:
+      start_recording(app, now);
+      break;
+    case RecorderAction::Stop: {
+      const bool recording =
+          app.engine_state.with([](const EngineState& s) { return s.recording.has_value(); });
+      if (recording) send(app, cmd::StopRecording{});
+      if (app.playing_file) start_live_source(app);
+      break;
+    }
+    case RecorderAction::StopRec:
+      send(app, cmd::StopRecording{});
+      break;
+    case RecorderAction::Open:
+      open_file(app);
+      break;
+    case RecorderAction::LastPlayed:
+      play_file(app, std::string(app.settings.last_played));
+      break;
+    case RecorderAction::LastRec:
+      play_file(app, std::string(app.settings.last_recorded));
+      break;
+    case RecorderAction::Folder:
+      choose_folder(app);
+      break;
+    case RecorderAction::Rename:
+      rename_last(app);
+      break;
+    case RecorderAction::Pause:
+      send(app, cmd::Pause{.paused = true});
+      break;
+    case RecorderAction::Resume:
+      send(app, cmd::Pause{.paused = false});
+      break;
+    case RecorderAction::LoopOn:
+      send(app, cmd::Loop{.looping = true});
+      break;
+    case RecorderAction::LoopOff:
+      send(app, cmd::Loop{.looping = false});
+      break;
+    case RecorderAction::Swap:
+      send(app, cmd::SwapIq{.swap = true});
+      break;
+    case RecorderAction::Unswap:
+      send(app, cmd::SwapIq{.swap = false});
+      break;
+  }
+}
+
+void follow_played_file(App& app, const FrameValues& frame) {
+  if (!app.playing_file || !engine_caught_up(app, frame.starts_taken) || frame.source_started) {
+    return;
+  }
+  // The live Start clears the engine's error once it succeeds; the status line keeps it.
+  const std::optional<std::string> error =
+      app.engine_state.with([](const EngineState& s) { return s.error; });
+  if (error) app.status_line = "Errore: " + *error;
+  start_live_source(app);
+}
+
+}  // namespace koral

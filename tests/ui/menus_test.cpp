@@ -1,0 +1,144 @@
+#include "ui/menus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "bare_app.hpp"
+#include "support/gui/fake_shell.hpp"
+
+namespace koral {
+namespace {
+
+constexpr double CENTRE = 7030000.0;
+
+struct EntryCase {
+  const char* name;
+  MenuEntry entry;
+  std::function<void(test::BareApp&)> setup;
+  std::function<void(test::BareApp&, const MenuEffects&)> check;
+};
+
+void run(const EntryCase& c) {
+  SCOPED_TRACE(c.name);
+  test::HeadlessGui gui;  // the theme entry switches the toolkit's looks
+  test::BareApp b;
+  if (c.setup) c.setup(b);
+  const MenuEffects effects = choose_menu_entry(b.app, c.entry, CENTRE, std::nullopt);
+  c.check(b, effects);
+}
+
+TEST(ViewMenu, OpensTheWindowsAndSwitchesTheLooks) {
+  const auto opens = [](bool App::*flag) {
+    return [flag](test::BareApp& b, const MenuEffects& e) {
+      EXPECT_TRUE(b.app.*flag);
+      EXPECT_EQ(e, MenuEffects{});
+    };
+  };
+  const EntryCase cases[] = {
+      {"Registratore", MenuEntry::Recorder, nullptr, opens(&App::recorder_open)},
+      {"Lista nominativi", MenuEntry::CallList, nullptr, opens(&App::call_list_open)},
+      {"Lista di controllo", MenuEntry::WatchList, nullptr, opens(&App::watch_list_open)},
+      {"Impostazioni cascata…", MenuEntry::WaterfallSettings, nullptr,
+       opens(&App::waterfall_settings_open)},
+      {"Impostazioni…: a fresh copy and the devices listed once", MenuEntry::Settings,
+       [](test::BareApp& b) {
+         b.app.settings.pitch = 650.0f;
+         b.app.settings_edit.pitch = 800.0f;  // edits left from a cancelled window
+         b.app.device_lists = DeviceLists{.inputs = {"kept"}, .outputs = {}};
+       },
+       [](test::BareApp& b, const MenuEffects&) {
+         EXPECT_TRUE(b.app.settings_open);
+         EXPECT_EQ(b.app.settings_edit, b.app.settings);
+         EXPECT_EQ(b.app.device_lists->inputs, std::vector<std::string>{"kept"});
+       }},
+      {"Tema scuro: saved", MenuEntry::DarkTheme,
+       [](test::BareApp& b) { b.app.settings.dark_mode = false; },
+       [](test::BareApp& b, const MenuEffects&) {
+         EXPECT_NE(test::read_file(b.dir / "settings.json").find("\"dark_mode\": false"),
+                   std::string::npos);
+       }},
+      {"Tema scuro in screenshot mode: not saved", MenuEntry::DarkTheme,
+       [](test::BareApp& b) {
+         b.app.settings.dark_mode = false;
+         b.app.screenshot = ScreenshotState{.path = b.dir / "shot.png"};
+       },
+       [](test::BareApp& b, const MenuEffects&) {
+         EXPECT_FALSE(std::filesystem::exists(b.dir / "settings.json"));
+       }},
+      {"Sempre in primo piano ticked", MenuEntry::AlwaysOnTop,
+       [](test::BareApp& b) { b.app.settings.always_on_top = true; },
+       [](test::BareApp& b, const MenuEffects& e) {
+         EXPECT_EQ(e.level, WindowLevel::AlwaysOnTop);
+         EXPECT_FALSE(std::filesystem::exists(b.dir / "settings.json"));  // nothing saved now
+       }},
+      {"Sempre in primo piano unticked after a start on top", MenuEntry::AlwaysOnTop,
+       [](test::BareApp& b) { b.app.settings.always_on_top = false; },
+       [](test::BareApp&, const MenuEffects& e) { EXPECT_EQ(e.level, WindowLevel::Normal); }},
+  };
+  for (const EntryCase& c : cases) run(c);
+}
+
+TEST(CommandsMenu, TuneBoxViewAndBlindMode) {
+  const EntryCase cases[] = {
+      {"Sintonizza a…", MenuEntry::TuneTo, nullptr,
+       [](test::BareApp& b, const MenuEffects&) {
+         EXPECT_EQ(b.app.tune_text, "7024.18");
+         EXPECT_TRUE(b.app.tune_open);
+       }},
+      {"Vai a RX", MenuEntry::GoToRx, [](test::BareApp& b) { b.app.view_center_hz = 7e6; },
+       [](test::BareApp& b, const MenuEffects&) { EXPECT_EQ(b.app.view_center_hz, 7024180.0); }},
+      {"Mostra tutta la banda", MenuEntry::WholeBand,
+       [](test::BareApp& b) { b.app.view_center_hz = 7e6; },
+       [](test::BareApp& b, const MenuEffects&) {
+         EXPECT_EQ(b.app.view_hz_per_px, 1e9);
+         EXPECT_EQ(b.app.view_center_hz, CENTRE);
+       }},
+      {"Modalità BLIND", MenuEntry::Blind, [](test::BareApp& b) { b.app.settings.blind = true; },
+       [](test::BareApp& b, const MenuEffects&) { EXPECT_TRUE(b.params().blind); }},
+  };
+  for (const EntryCase& c : cases) run(c);
+}
+
+TEST(FileAndHelpMenus, ExitTheWindowsAndTheHelpEntries) {
+  const EntryCase cases[] = {
+      {"Esci", MenuEntry::Exit, nullptr,
+       [](test::BareApp&, const MenuEffects& e) { EXPECT_TRUE(e.close_window); }},
+      {"Comandi da tastiera e mouse", MenuEntry::KeysHelp, nullptr,
+       [](test::BareApp& b, const MenuEffects&) { EXPECT_TRUE(b.app.keys_help_open); }},
+      {"Informazioni", MenuEntry::About, nullptr,
+       [](test::BareApp& b, const MenuEffects&) { EXPECT_TRUE(b.app.about_open); }},
+      {"Manuale d'uso without a manual", MenuEntry::Manual, nullptr,
+       [](test::BareApp& b, const MenuEffects& e) {
+         EXPECT_EQ(e.explore, std::nullopt);
+         EXPECT_EQ(b.app.status_line, "Manuale non trovato accanto al programma");
+       }},
+  };
+  for (const EntryCase& c : cases) run(c);
+}
+
+TEST(FileAndHelpMenus, TheManualFoundIsOpenedInTheExplorer) {
+  test::BareApp b;
+  const auto manual = b.dir / "Manuale-KORALDEMIN.html";
+  const MenuEffects e = choose_menu_entry(b.app, MenuEntry::Manual, CENTRE, manual);
+  EXPECT_EQ(e.explore, manual);
+  EXPECT_EQ(b.app.status_line, "");
+}
+
+TEST(FileAndHelpMenus, TheDataFolderIsCreatedWithItsParentsAndOpened) {
+  test::BareApp b;
+  b.app.data_dir = b.dir / "home" / ".config" / "KORALDEMIN";
+  const MenuEffects e = choose_menu_entry(b.app, MenuEntry::DataFolder, CENTRE, std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_directory(b.app.data_dir));
+  EXPECT_EQ(e.explore, b.app.data_dir);
+  // A folder that cannot be made is still handed to the explorer, and nothing is said.
+  b.dir.write("file", "");
+  b.app.data_dir = b.dir / "file" / "KORALDEMIN";
+  EXPECT_EQ(choose_menu_entry(b.app, MenuEntry::DataFolder, CENTRE, std::nullopt).explore,
+            b.app.data_dir);
+  EXPECT_EQ(b.app.status_line, "");
+}
+
+}  // namespace
+}  // namespace koral

@@ -108,5 +108,8 @@ void follow_played_file(App& app, const FrameValues& frame);
 
 inline constexpr std::string_view RECORDER_TITLE = "Registratore I/Q";
 inline constexpr float RECORDER_WIDTH = 420.0f;
+// Where the window opens first.
+inline constexpr float RECORDER_LEFT = 80.0f;
+inline constexpr float RECORDER_TOP = 120.0f;
 
 }  // namespace koral

@@ -14,7 +14,6 @@ namespace koral {
 
 namespace {
 
-const ImVec2 RECORDER_PLACE{80.0f, 120.0f};
 constexpr float BAR_HEIGHT = 16.0f;
 constexpr float BAR_ROUNDING = 3.0f;
 constexpr Colour RECORDING_RED = rgb(255, 0, 0);
@@ -139,7 +138,7 @@ void player(const FileInfo& info, const RecorderControls& c, bool dark_mode, Rec
 RecorderOutcome draw_recorder(const RecorderView& view) {
   const RecorderControls c = recorder_controls(view);
   RecorderOutcome out;
-  ImGui::SetNextWindowPos(RECORDER_PLACE, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(ImVec2(RECORDER_LEFT, RECORDER_TOP), ImGuiCond_FirstUseEver);
   // The width stays; the height follows the lines shown.
   ImGui::SetNextWindowSizeConstraints(ImVec2(RECORDER_WIDTH, 0.0f),
                                       ImVec2(RECORDER_WIDTH, FLT_MAX));
@@ -158,7 +157,8 @@ RecorderOutcome draw_recorder(const RecorderView& view) {
     } else {
       coloured_text(IDLE_GREY, "Nessun file in riproduzione");
     }
-    ImGui::TextUnformatted(("Cartella: " + view.folder).c_str());
+    // A long folder wraps inside the window's fixed width.
+    ImGui::TextWrapped("%s", ("Cartella: " + view.folder).c_str());
   }
   ImGui::End();
   return out;

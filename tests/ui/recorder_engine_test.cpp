@@ -9,9 +9,9 @@
 
 #include "platform/path_text.hpp"
 #include "platform/utc.hpp"
-#include "recording_check.hpp"
 #include "support/gui/fake_shell.hpp"
 #include "support/pulse_server.hpp"
+#include "support/recording_check.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app.hpp"
 #include "ui/frame.hpp"
@@ -84,16 +84,7 @@ TEST_F(RecorderEngine, RecordsTheBandAndPlaysTheRecordingBack) {
   EXPECT_EQ(wav->sample_rate, 96000u);
   ASSERT_EQ(wav->info.size(), 7u);
   const std::string name = path.filename().string();
-  const std::string qtr = name.substr(0, 4) + "-" + name.substr(4, 2) + "-" + name.substr(6, 2) +
-                          " " + name.substr(9, 2) + ":" + name.substr(11, 2) + ":" +
-                          name.substr(13, 2);
-  EXPECT_EQ(wav->info, (std::vector<InfoEntry>{{"IART", ""},
-                                               {"CALL", "I1ABC"},
-                                               {"QTH", ""},
-                                               {"QTR", qtr},
-                                               {"CHAN", "I/Q"},
-                                               {"ISFT", "KORALDEMIN"},
-                                               {"QRG", "7030000"}}));
+  EXPECT_EQ(wav->info, test::demo_band_info(name, "I1ABC"));
 
   act(RecorderAction::LastRec);
   ASSERT_TRUE(frames_until([&](const EngineState& s) { return s.file_info.has_value(); }));

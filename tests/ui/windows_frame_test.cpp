@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "bare_app.hpp"
-#include "gui_input.hpp"
 #include "support/gui/fake_shell.hpp"
+#include "support/gui/gui_input.hpp"
 #include "support/pulse_server.hpp"
 #include "ui/app.hpp"
 #include "ui/call_windows.hpp"
@@ -82,9 +82,15 @@ TEST_F(WindowFrame, TheRecorderMenusCarryOutTheirEntries) {
   app.settings.rec_folder = (b.dir / "Recordings").string();
   auto in = input([&] { recorder_window(app); });
   in.frames(2);
+  // Where the window opens first, as the program's own tests under a real X server click it.
   const ImVec2 start = test::content_start(RECORDER_TITLE);
-  const auto row = test::row_centres(
+  const ImVec2 expected = test::content_start_of(ImVec2(RECORDER_LEFT, RECORDER_TOP));
+  EXPECT_EQ(start.x, expected.x);
+  EXPECT_EQ(start.y, expected.y);
+  const auto boxes = test::row_boxes(
       start, {{"Cartella…"}, {"Riproduci"}, {"Pausa"}, {"Stop"}, {"Registra"}, {"Ciclo", true}});
+  std::vector<ImVec2> row;
+  for (const auto& box : boxes) row.push_back(box.centre());
 
   // "Pausa" and "Stop" do nothing while nothing plays or records.
   in.click(row[2]);
@@ -92,7 +98,9 @@ TEST_F(WindowFrame, TheRecorderMenusCarryOutTheirEntries) {
   EXPECT_TRUE(b.commands().empty());
 
   in.click(row[4]);
-  in.click(test::entry_centre(test::popup_content_start(), 0));  // "Avvia registrazione"
+  const ImVec2 entry = test::drop_down_entry(boxes[4], 0);  // "Avvia registrazione"
+  EXPECT_EQ(entry.y, test::entry_centre(test::popup_content_start(), 0).y);
+  in.click(entry);
   EXPECT_TRUE(std::filesystem::is_directory(b.dir / "Recordings"));
   auto sent = b.commands();
   ASSERT_EQ(sent.size(), 1u);
@@ -104,7 +112,7 @@ TEST_F(WindowFrame, TheRecorderMenusCarryOutTheirEntries) {
   const auto recording_row = test::row_centres(
       start, {{"Cartella…"}, {"Riproduci"}, {"Pausa"}, {"Stop"}, {"In registrazione"}});
   in.click(recording_row[4]);
-  in.click(test::entry_centre(test::popup_content_start(), 0));  // "Ferma registrazione"
+  in.click(test::drop_down_entry(boxes[4], 0));  // "Ferma registrazione", where "Avvia" was
   sent = b.commands();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<cmd::StopRecording>(sent[0]));
@@ -112,7 +120,7 @@ TEST_F(WindowFrame, TheRecorderMenusCarryOutTheirEntries) {
   // "Ultimo registrato" plays the file just named; "Ciclo" then asks for looping.
   b.app.engine_state.with([](EngineState& s) { s.recording.reset(); });
   in.click(row[1]);
-  in.click(test::entry_centre(test::popup_content_start(), 2));
+  in.click(test::drop_down_entry(boxes[1], 2));
   EXPECT_EQ(app.playing_file, app.settings.last_recorded);
   in.click(row[5]);
   EXPECT_EQ(kinds(b.commands()), (std::vector<std::size_t>{EngineCommand(cmd::Start{}).index(),
@@ -315,9 +323,13 @@ class MenuFrame : public testing::Test {
     menus = test::menu_bar_centres({"File", "Vista", "Comandi", "Aiuto"}, true);
   }
 
+  // Where the program's tests under a real X server click the menus.
   void choose(int menu, int entry) {
-    in.click(menus[static_cast<std::size_t>(menu)]);
-    in.click(test::entry_centre(test::popup_content_start(), entry));
+    const ImVec2 label = menus[static_cast<std::size_t>(menu)];
+    in.click(label);
+    const ImVec2 at = test::menu_entry_centre(label, entry);
+    EXPECT_EQ(at.y, test::entry_centre(test::popup_content_start(), entry).y);
+    in.click(at);
   }
 };
 

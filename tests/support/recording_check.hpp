@@ -49,4 +49,15 @@ inline std::optional<RecordingCheck> check_recording(const std::filesystem::path
   return c;
 }
 
+// The INFO entries of a recording of the demonstration band named `name`
+// ("yyyymmdd_HHMMSSZ_7030kHz.wav"), made with the operator's call `call` and nothing else set:
+// the QTR entry holds the start time of the name.
+inline std::vector<InfoEntry> demo_band_info(const std::string& name, const std::string& call) {
+  const std::string qtr = name.substr(0, 4) + "-" + name.substr(4, 2) + "-" + name.substr(6, 2) +
+                          " " + name.substr(9, 2) + ":" + name.substr(11, 2) + ":" +
+                          name.substr(13, 2);
+  return {{"IART", ""},    {"CALL", call},         {"QTH", ""},       {"QTR", qtr},
+          {"CHAN", "I/Q"}, {"ISFT", "KORALDEMIN"}, {"QRG", "7030000"}};
+}
+
 }  // namespace koral::test

@@ -52,19 +52,33 @@ bool window_shown(std::string_view title);
 
 float text_width(std::string_view text);
 
-// The centres of items laid out on one line from `start`, each a button (its text with the
-// frame's padding) or, with `plain`, a selectable text.
+// Where the content of a window placed at `place` begins: under its title bar, inside its
+// padding.
+ImVec2 content_start_of(ImVec2 place);
+
+// The boxes and centres of items laid out on one line from `start`, each a button (its text
+// with the frame's padding) or, with `plain`, a selectable text.
 struct RowItem {
   std::string_view label;
   bool plain = false;
 };
+struct Box {
+  ImVec2 min;
+  ImVec2 max;
+  ImVec2 centre() const { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
+};
+std::vector<Box> row_boxes(ImVec2 start, std::initializer_list<RowItem> items);
 std::vector<ImVec2> row_centres(ImVec2 start, std::initializer_list<RowItem> items);
 
 // Entry `row` of a popup or menu whose entries are all text lines; `start` its content start.
 ImVec2 entry_centre(ImVec2 start, int row);
+// Entry `row` of the drop-down that opens under the button `button`.
+ImVec2 drop_down_entry(const Box& button, int row);
 
 // The centres of the main menu bar's menus, the 20-point logo before them.
 std::vector<ImVec2> menu_bar_centres(std::initializer_list<std::string_view> labels, bool logo);
+// Entry `row` of the menu whose label's centre is `menu`: the menu opens under its label.
+ImVec2 menu_entry_centre(ImVec2 menu, int row);
 
 // Definitions.
 
@@ -146,17 +160,34 @@ inline float text_width(std::string_view text) {
   return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
 }
 
-inline std::vector<ImVec2> row_centres(ImVec2 start, std::initializer_list<RowItem> items) {
+inline ImVec2 content_start_of(ImVec2 place) {
   const ImGuiStyle& style = ImGui::GetStyle();
-  std::vector<ImVec2> centres;
+  return ImVec2(place.x + style.WindowPadding.x,
+                place.y + ImGui::GetFrameHeight() + style.WindowPadding.y);
+}
+
+inline std::vector<Box> row_boxes(ImVec2 start, std::initializer_list<RowItem> items) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  std::vector<Box> boxes;
   float x = start.x;
-  const float middle = start.y + ImGui::GetFrameHeight() * 0.5f;
   for (const RowItem& item : items) {
     const float w = text_width(item.label) + (item.plain ? 0.0f : style.FramePadding.x * 2.0f);
-    centres.emplace_back(x + w * 0.5f, middle);
+    boxes.push_back(Box{ImVec2(x, start.y), ImVec2(x + w, start.y + ImGui::GetFrameHeight())});
     x += w + style.ItemSpacing.x;
   }
+  return boxes;
+}
+
+inline std::vector<ImVec2> row_centres(ImVec2 start, std::initializer_list<RowItem> items) {
+  std::vector<ImVec2> centres;
+  for (const Box& b : row_boxes(start, items)) centres.push_back(b.centre());
   return centres;
+}
+
+inline ImVec2 drop_down_entry(const Box& button, int row) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  return entry_centre(
+      ImVec2(button.min.x + style.WindowPadding.x, button.max.y + style.WindowPadding.y), row);
 }
 
 inline ImVec2 entry_centre(ImVec2 start, int row) {
@@ -180,6 +211,11 @@ inline std::vector<ImVec2> menu_bar_centres(std::initializer_list<std::string_vi
     x += w + style.ItemSpacing.x * 2.0f;
   }
   return centres;
+}
+
+inline ImVec2 menu_entry_centre(ImVec2 menu, int row) {
+  const ImVec2 start(0.0f, ImGui::GetFrameHeight() + ImGui::GetStyle().WindowPadding.y);
+  return ImVec2(menu.x, entry_centre(start, row).y);
 }
 
 }  // namespace koral::test

@@ -156,7 +156,8 @@ double seek_fraction(float pointer_x, float bar_left, float bar_width) {
   return (static_cast<double>(pointer_x) - bar_left) / bar_width;
 }
 
-void carry_out_recorder(App& app, const RecorderOutcome& outcome, const UtcDateTime& now) {
+void carry_out_recorder(App& app, const RecorderView& view, const RecorderOutcome& outcome,
+                        const UtcDateTime& now) {
   if (!outcome.open) app.recorder_open = false;
   if (outcome.seek) send(app, cmd::Seek{.fraction = *outcome.seek});
   if (!outcome.action) return;
@@ -164,13 +165,10 @@ void carry_out_recorder(App& app, const RecorderOutcome& outcome, const UtcDateT
     case RecorderAction::Rec:
       start_recording(app, now);
       break;
-    case RecorderAction::Stop: {
-      const bool recording =
-          app.engine_state.with([](const EngineState& s) { return s.recording.has_value(); });
-      if (recording) send(app, cmd::StopRecording{});
+    case RecorderAction::Stop:
+      if (view.recording) send(app, cmd::StopRecording{});
       if (app.playing_file) start_live_source(app);
       break;
-    }
     case RecorderAction::StopRec:
       send(app, cmd::StopRecording{});
       break;

@@ -97,9 +97,10 @@ std::filesystem::path free_recording_path(const std::filesystem::path& folder,
 // Where a click on the progress bar seeks to: not limited to 0..1.
 double seek_fraction(float pointer_x, float bar_left, float bar_width);
 
-// The outcome of the window's frame, in order: closing, the seek, the action. `now` is the
-// time a recording started here is named after.
-void carry_out_recorder(App& app, const RecorderOutcome& outcome, const UtcDateTime& now);
+// The outcome of the window's frame, in order: closing, the seek, the action, with what the
+// frame showed in `view`. `now` is the time a recording started here is named after.
+void carry_out_recorder(App& app, const RecorderView& view, const RecorderOutcome& outcome,
+                        const UtcDateTime& now);
 
 // A played file whose Start the engine has taken (as the frame's start saw it) and failed: its
 // error stays on the status line, the player forgets the file and the live source starts

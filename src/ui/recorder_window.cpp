@@ -169,7 +169,7 @@ RecorderOutcome draw_recorder(const RecorderView& view) {
 void recorder_window(App& app) {
   const RecorderView view = recorder_view(app);
   const RecorderOutcome outcome = draw_recorder(view);
-  carry_out_recorder(app, outcome, utc_now());
+  carry_out_recorder(app, view, outcome, utc_now());
 }
 
 }  // namespace koral

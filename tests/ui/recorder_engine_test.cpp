@@ -54,7 +54,7 @@ class RecorderEngine : public testing::Test {
     }
   }
   void act(RecorderAction action) {
-    carry_out_recorder(*app, RecorderOutcome{.action = action}, utc_now());
+    carry_out_recorder(*app, recorder_view(*app), RecorderOutcome{.action = action}, utc_now());
   }
 };
 

@@ -188,7 +188,7 @@ struct Recorder : testing::Test {
     follow_played_file(b.app, frame);
   }
   void act(RecorderAction action, const UtcDateTime& now = MARCH_5) {
-    carry_out_recorder(b.app, RecorderOutcome{.action = action}, now);
+    carry_out_recorder(b.app, recorder_view(b.app), RecorderOutcome{.action = action}, now);
   }
 };
 
@@ -240,7 +240,7 @@ TEST_F(Recorder, StopEndsTheRecordingAndThenThePlayback) {
 }
 
 TEST_F(Recorder, PlayerControlsSendTheirCommands) {
-  carry_out_recorder(b.app, RecorderOutcome{.seek = 0.75}, MARCH_5);
+  carry_out_recorder(b.app, recorder_view(b.app), RecorderOutcome{.seek = 0.75}, MARCH_5);
   act(RecorderAction::Pause);
   act(RecorderAction::Resume);
   act(RecorderAction::LoopOn);
@@ -262,7 +262,8 @@ TEST_F(Recorder, PlayerControlsSendTheirCommands) {
 
 TEST_F(Recorder, TheCloseButtonClosesTheWindowAfterTheSeekGoesOut) {
   b.app.recorder_open = true;
-  carry_out_recorder(b.app, RecorderOutcome{.open = false, .seek = -0.01}, MARCH_5);
+  carry_out_recorder(b.app, recorder_view(b.app), RecorderOutcome{.open = false, .seek = -0.01},
+                     MARCH_5);
   EXPECT_FALSE(b.app.recorder_open);
   const auto sent = b.commands();
   ASSERT_EQ(sent.size(), 1u);

@@ -75,32 +75,28 @@ std::optional<double> call_grid(App& app, const std::vector<CallEntry>& calls) {
 
 void tune_window(App& app, const FrameValues& frame) {
   bool open = true;
-  bool request = false;
+  bool tuned = false;
   ImGui::SetNextWindowPos(TUNE_PLACE, ImGuiCond_FirstUseEver);
   if (ImGui::Begin(std::string(TUNE_TITLE).c_str(), &open,
                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
     ImGui::SetNextItemWidth(TUNE_FIELD_WIDTH);
-    if (ImGui::InputText("##khz", &app.tune_text, ImGuiInputTextFlags_EnterReturnsTrue)) {
-      request = true;
-    }
-    // The field takes the keyboard (from the next frame on) while its window is the focused
-    // one, as it is when it appears. Not from a button being pressed, whose click must still
-    // count, nor in a frame with a click, which may be moving the focus elsewhere, nor from an
-    // open menu, which would close. Taking it from other windows would eat the first click on
-    // each of them.
-    const bool popup_open =
-        ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
-    if (ImGui::IsWindowFocused() && !ImGui::IsAnyItemActive() && !popup_open &&
-        !ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
-      ImGui::SetKeyboardFocusHere(-1);
-    }
+    const bool entered =
+        ImGui::InputText("##khz", &app.tune_text, ImGuiInputTextFlags_EnterReturnsTrue);
+    if (entered) tuned = tune_from_text(app, frame) == TuneResult::Tuned;
+    // The field takes the keyboard (from the next frame on) when the window appears, so that
+    // the frequency can be typed at once, and after an Enter that tuned nothing, for a
+    // correction. Taken at other moments it could fall in the frame of a click elsewhere and
+    // close the menu that click opened.
+    if (ImGui::IsWindowAppearing() || (entered && !tuned)) ImGui::SetKeyboardFocusHere(-1);
     ImGui::SameLine();
     ImGui::TextUnformatted("kHz");
-    if (ImGui::Button("Sintonizza")) request = true;
+    if (ImGui::Button("Sintonizza") && !entered) {
+      tuned = tune_from_text(app, frame) == TuneResult::Tuned;
+    }
   }
   ImGui::End();
-  if (request && tune_from_text(app, frame) == TuneResult::Tuned) open = false;
+  if (tuned) open = false;
   app.tune_open = open;
 }
 

@@ -11,9 +11,11 @@
 #include "bare_app.hpp"
 #include "support/gui/fake_shell.hpp"
 #include "support/gui/gui_input.hpp"
+#include "support/gui/screen.hpp"
 #include "support/pulse_server.hpp"
 #include "ui/app.hpp"
 #include "ui/call_windows.hpp"
+#include "ui/colour.hpp"
 #include "ui/frame.hpp"
 #include "ui/info_windows.hpp"
 #include "ui/recorder.hpp"
@@ -59,13 +61,12 @@ TEST_F(WindowFrame, TheProgressBarSeeksWhereItIsClickedAndNotWhereItIsDragged) {
   b.app.engine_state.with([](EngineState& s) { s.file_info = played(0.25); });
   auto in = input([&] { recorder_window(app); });
   in.frames(2);
-  // Under the control row, the separator and the file's row.
+  // The bar lies between the file's row and the information header, across the window.
   const ImVec2 start = test::content_start(RECORDER_TITLE);
-  const ImGuiStyle& style = ImGui::GetStyle();
-  const float bar_top = start.y + ImGui::GetFrameHeight() + style.ItemSpacing.y + 1.0f +
-                        style.ItemSpacing.y + ImGui::GetTextLineHeight() + style.ItemSpacing.y;
-  const float width = RECORDER_WIDTH - style.WindowPadding.x * 2.0f;
-  const float y = bar_top + 8.0f;
+  const float width = RECORDER_WIDTH - ImGui::GetStyle().WindowPadding.x * 2.0f;
+  const float y = (test::lowest_text(played(0.0).name, RECORDER_TITLE).cy() +
+                   test::lowest_text("Informazioni sul file", RECORDER_TITLE).cy()) *
+                  0.5f;
   (void)b.commands();
 
   in.click(ImVec2(start.x, y));
@@ -82,25 +83,15 @@ TEST_F(WindowFrame, TheRecorderMenusCarryOutTheirEntries) {
   app.settings.rec_folder = (b.dir / "Recordings").string();
   auto in = input([&] { recorder_window(app); });
   in.frames(2);
-  // Where the window opens first, as the program's own tests under a real X server click it.
-  const ImVec2 start = test::content_start(RECORDER_TITLE);
-  const ImVec2 expected = test::content_start_of(ImVec2(RECORDER_LEFT, RECORDER_TOP));
-  EXPECT_EQ(start.x, expected.x);
-  EXPECT_EQ(start.y, expected.y);
-  const auto boxes = test::row_boxes(
-      start, {{"Cartella…"}, {"Riproduci"}, {"Pausa"}, {"Stop"}, {"Registra"}, {"Ciclo", true}});
-  std::vector<ImVec2> row;
-  for (const auto& box : boxes) row.push_back(box.centre());
+  const std::string_view W = RECORDER_TITLE;
 
   // "Pausa" and "Stop" do nothing while nothing plays or records.
-  in.click(row[2]);
-  in.click(row[3]);
+  in.click_text("Pausa", W);
+  in.click_text("Stop", W);
   EXPECT_TRUE(b.commands().empty());
 
-  in.click(row[4]);
-  const ImVec2 entry = test::drop_down_entry(boxes[4], 0);  // "Avvia registrazione"
-  EXPECT_EQ(entry.y, test::entry_centre(test::popup_content_start(), 0).y);
-  in.click(entry);
+  in.click_text("Registra", W);
+  in.click_text("Avvia registrazione");
   EXPECT_TRUE(std::filesystem::is_directory(b.dir / "Recordings"));
   auto sent = b.commands();
   ASSERT_EQ(sent.size(), 1u);
@@ -109,20 +100,19 @@ TEST_F(WindowFrame, TheRecorderMenusCarryOutTheirEntries) {
   // Once the engine shows the recording the menu offers to stop it.
   b.app.engine_state.with([](EngineState& s) { s.recording = RecordingInfo{"x.wav", 1.0}; });
   in.frame();
-  const auto recording_row = test::row_centres(
-      start, {{"Cartella…"}, {"Riproduci"}, {"Pausa"}, {"Stop"}, {"In registrazione"}});
-  in.click(recording_row[4]);
-  in.click(test::drop_down_entry(boxes[4], 0));  // "Ferma registrazione", where "Avvia" was
+  in.click_text("In registrazione", W);
+  EXPECT_TRUE(test::find_text("Avvia registrazione").empty());
+  in.click_text("Ferma registrazione");
   sent = b.commands();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<cmd::StopRecording>(sent[0]));
 
   // "Ultimo registrato" plays the file just named; "Ciclo" then asks for looping.
   b.app.engine_state.with([](EngineState& s) { s.recording.reset(); });
-  in.click(row[1]);
-  in.click(test::drop_down_entry(boxes[1], 2));
+  in.click_text("Riproduci", W);
+  in.click_text("Ultimo registrato");
   EXPECT_EQ(app.playing_file, app.settings.last_recorded);
-  in.click(row[5]);
+  in.click_text("Ciclo", W);
   EXPECT_EQ(kinds(b.commands()), (std::vector<std::size_t>{EngineCommand(cmd::Start{}).index(),
                                                            EngineCommand(cmd::Loop{}).index()}));
 }
@@ -130,12 +120,10 @@ TEST_F(WindowFrame, TheRecorderMenusCarryOutTheirEntries) {
 TEST_F(WindowFrame, DisabledReplayEntriesDoNothingOnFreshSettings) {
   auto in = input([&] { recorder_window(app); });
   in.frames(2);
-  const auto row =
-      test::row_centres(test::content_start(RECORDER_TITLE), {{"Cartella…"}, {"Riproduci"}});
-  for (int entry : {1, 2}) {
-    in.click(row[1]);
-    in.click(test::entry_centre(test::popup_content_start(), entry));
-  }
+  in.click_text("Riproduci", RECORDER_TITLE);
+  // Disabled entries neither act nor close the menu.
+  in.click_text("Ultimo riprodotto");
+  in.click_text("Ultimo registrato");
   EXPECT_FALSE(app.playing_file);
   EXPECT_TRUE(b.commands().empty());
 }
@@ -147,28 +135,46 @@ TEST_F(WindowFrame, TheCallListSortsByItsHeadersAndTunesOnADoubleClick) {
   });
   auto in = input([&] { call_list_window(app, BAND); });
   in.frames(2);
-  const ImVec2 start = test::content_start(CALL_LIST_TITLE);
-  const float width = ImGui::FindWindowByName(std::string(CALL_LIST_TITLE).c_str())->ContentSize.x;
-  const float row_height = ImGui::GetTextLineHeight() + ImGui::GetStyle().CellPadding.y * 2.0f;
-  const auto cell = [&](int column, int row) {
-    return ImVec2(start.x + width * (static_cast<float>(column) + 0.5f) / 3.0f,
-                  start.y + row_height * (static_cast<float>(row) + 0.5f));
+  const std::string_view W = CALL_LIST_TITLE;
+  const auto first_call = [&] {
+    const auto a = test::find_text("OK1AA", W);
+    const auto d = test::find_text("DL2BB", W);
+    return a.at(0).y0 < d.at(0).y0 ? "OK1AA" : "DL2BB";
   };
 
-  in.click(cell(1, 0));
+  in.click_text("UTC", W);
   EXPECT_EQ(app.call_sort_column, SORT_BY_UTC);
-  // Latest first: DL2BB at 7100 kHz, beyond the band's upper edge, is now the first row.
-  in.double_click(cell(2, 1));
+  EXPECT_STREQ(first_call(), "DL2BB");  // 2359 before 0001
+  // DL2BB at 7100 kHz lies beyond the band's upper edge.
+  in.double_click_text("DL2BB", W);
   EXPECT_EQ(app.settings.rx_hz, BAND.hi);
   EXPECT_EQ(b.params().rx_hz, BAND.hi);
-  in.click(cell(2, 0));
+  in.click_text("Nominativo", W);
   EXPECT_EQ(app.call_sort_column, SORT_BY_CALL);
-  in.click(cell(0, 0));
+  EXPECT_STREQ(first_call(), "DL2BB");
+  in.click_text("Frequenza", W);
   EXPECT_EQ(app.call_sort_column, SORT_BY_FREQUENCY);
-  in.double_click(cell(2, 1));  // OK1AA at 7010 kHz
+  EXPECT_STREQ(first_call(), "OK1AA");
+  in.click_text("OK1AA", W);  // a single click tunes nothing
+  EXPECT_EQ(app.settings.rx_hz, BAND.hi);
+  in.double_click_text("OK1AA", W);
   EXPECT_EQ(app.settings.rx_hz, 7010000.0);
-  EXPECT_TRUE(app.call_list_open || !app.call_list_open);  // the window does not close itself
-  EXPECT_TRUE(test::window_shown(CALL_LIST_TITLE));
+  EXPECT_TRUE(test::window_shown(CALL_LIST_TITLE));  // the window stays
+}
+
+TEST_F(WindowFrame, AnEmptyCallListSaysSoUnderItsHeaders) {
+  auto in = input([&] { call_list_window(app, BAND); });
+  in.frames(2);
+  const auto header = test::find_text("Frequenza", CALL_LIST_TITLE);
+  const auto empty = test::find_text("Nessun nominativo verificato per ora", CALL_LIST_TITLE);
+  const auto hint =
+      test::find_text("Doppio clic su un nominativo per sintonizzarlo", CALL_LIST_TITLE);
+  ASSERT_EQ(header.size(), 1u);
+  ASSERT_EQ(empty.size(), 1u);
+  ASSERT_EQ(hint.size(), 1u);
+  EXPECT_LT(header[0].y0, empty[0].y0);
+  EXPECT_LT(empty[0].y0, hint[0].y0);
+  EXPECT_EQ(empty[0].colour, rgb(160, 160, 160));
 }
 
 TEST_F(WindowFrame, WatchListEditsReachTheEngineInTheSameFrame) {
@@ -204,27 +210,34 @@ TEST_F(WindowFrame, TheTuneBoxTakesTheKeyboardAndTunesOnEnter) {
 
 TEST_F(WindowFrame, TheTuneButtonCountsWhileTheFieldHoldsTheKeyboard) {
   app.tune_open = true;
+  app.tune_text = "7078";  // the band's upper edge is inside
+  auto in = input([&] {
+    if (app.tune_open) tune_window(app, BAND);
+  });
+  in.frames(3);
+  ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+  in.click_text("Sintonizza", TUNE_TITLE);  // the lowest: the button, not the title
+  EXPECT_EQ(app.settings.rx_hz, 7078000.0);
+  EXPECT_FALSE(app.tune_open);
+}
+
+TEST_F(WindowFrame, AnEnterThatTunesNothingLeavesTheTextToCorrect) {
+  app.tune_open = true;
   app.tune_text = "7079";  // a kilohertz beyond the band
   auto in = input([&] {
     if (app.tune_open) tune_window(app, BAND);
   });
   in.frames(3);
-  const ImVec2 start = test::content_start(TUNE_TITLE);
-  const ImVec2 button = test::row_centres(
-      ImVec2(start.x, start.y + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y),
-      {{"Sintonizza"}})[0];
-  in.click(button);
+  in.enter();
   EXPECT_EQ(app.status_line, "Frequenza fuori dalla banda ricevuta");
   EXPECT_TRUE(app.tune_open);
   EXPECT_EQ(app.settings.rx_hz, 7024180.0);
-  in.frames(3);
+  in.frames(2);
   EXPECT_TRUE(ImGui::GetIO().WantTextInput);  // the field has the keyboard again
-
   // Taking the keyboard selects the whole text, so typing replaces it.
-  in.type("7078");  // the band's upper edge is inside
-  EXPECT_EQ(app.tune_text, "7078");
-  in.click(button);
-  EXPECT_EQ(app.settings.rx_hz, 7078000.0);
+  in.type("7 030,5");
+  in.enter();
+  EXPECT_EQ(app.settings.rx_hz, 7030500.0);
   EXPECT_FALSE(app.tune_open);
 }
 
@@ -232,15 +245,15 @@ TEST_F(WindowFrame, ThePaletteSlidersReachTheEndsOfTheirRanges) {
   app.waterfall_settings_open = true;
   auto in = input([&] { waterfall_settings_window(app); });
   in.frames(2);
-  const ImVec2 start = test::content_start(WATERFALL_SETTINGS_TITLE);
-  const float pitch = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y;
-  for (std::size_t i = 0; i < PALETTE_SLIDERS.size(); ++i) {
-    const PaletteSlider& s = PALETTE_SLIDERS[i];
+  const float left = test::content_start(WATERFALL_SETTINGS_TITLE).x;
+  for (const PaletteSlider& s : PALETTE_SLIDERS) {
     SCOPED_TRACE(std::string(s.label));
-    const float y = start.y + pitch * static_cast<float>(i) + ImGui::GetFrameHeight() * 0.5f;
-    in.click(ImVec2(start.x + 1.0f, y));
+    // Each slider stands left of its label, on the label's line.
+    const test::TextOnScreen label = test::lowest_text(s.label, WATERFALL_SETTINGS_TITLE);
+    const float right = label.x0 - ImGui::GetStyle().ItemInnerSpacing.x - 2.0f;
+    in.click(ImVec2(left + 1.0f, label.cy()));
     EXPECT_EQ(app.settings.*s.field, s.min);
-    in.click(ImVec2(start.x + 199.0f, y));
+    in.click(ImVec2(right, label.cy()));
     EXPECT_EQ(app.settings.*s.field, s.max);
   }
   EXPECT_EQ(PALETTE_SLIDERS[0].min, -1.0f);
@@ -316,32 +329,25 @@ class MenuFrame : public testing::Test {
                                    return Failure{"nessuna sorgente"};
                                  }});
   test::GuiInput in{gui, shell, [this] { update(*app, shell); }};
-  std::vector<ImVec2> menus;
 
-  MenuFrame() {
-    in.frames(2);
-    menus = test::menu_bar_centres({"File", "Vista", "Comandi", "Aiuto"}, true);
-  }
+  MenuFrame() { in.frames(2); }
 
-  // Where the program's tests under a real X server click the menus.
-  void choose(int menu, int entry) {
-    const ImVec2 label = menus[static_cast<std::size_t>(menu)];
-    in.click(label);
-    const ImVec2 at = test::menu_entry_centre(label, entry);
-    EXPECT_EQ(at.y, test::entry_centre(test::popup_content_start(), entry).y);
-    in.click(at);
+  void choose(std::string_view menu, std::string_view entry) {
+    in.click_text(menu, "##MainMenuBar");
+    in.click_text(entry, "##Menu_00");
   }
 };
 
 TEST_F(MenuFrame, TheViewMenuOpensTheWindows) {
   ASSERT_TRUE(app->logo_texture);
-  const std::pair<int, bool App::*> entries[] = {{0, &App::recorder_open},
-                                                 {1, &App::call_list_open},
-                                                 {2, &App::watch_list_open},
-                                                 {3, &App::waterfall_settings_open},
-                                                 {4, &App::settings_open}};
+  const std::pair<std::string_view, bool App::*> entries[] = {
+      {"Registratore", &App::recorder_open},
+      {"Lista nominativi", &App::call_list_open},
+      {"Lista di controllo", &App::watch_list_open},
+      {"Impostazioni cascata…", &App::waterfall_settings_open},
+      {"Impostazioni…", &App::settings_open}};
   for (const auto& [entry, flag] : entries) {
-    choose(1, entry);
+    choose("Vista", entry);
     EXPECT_TRUE((*app).*flag) << entry;
   }
   in.frame();
@@ -350,43 +356,52 @@ TEST_F(MenuFrame, TheViewMenuOpensTheWindows) {
 }
 
 TEST_F(MenuFrame, TheThemeCheckboxSwitchesAndSavesAndLeavesTheMenuOpen) {
-  in.click(menus[1]);
-  const ImVec2 start = test::popup_content_start();
-  // Five entries, a separator, then the two checkboxes.
-  const ImGuiStyle& style = ImGui::GetStyle();
-  const float boxes_top =
-      start.y + 5.0f * (ImGui::GetFontSize() + style.ItemSpacing.y) + 1.0f + style.ItemSpacing.y;
-  in.click(
-      ImVec2(start.x + ImGui::GetFrameHeight() * 0.5f, boxes_top + ImGui::GetFrameHeight() * 0.5f));
+  in.click_text("Vista", "##MainMenuBar");
+  in.click_text("Tema scuro", "##Menu_00");
   EXPECT_FALSE(app->settings.dark_mode);
   EXPECT_NE(test::read_file(dir / "settings.json").find("\"dark_mode\": false"), std::string::npos);
-  EXPECT_EQ(test::popup_content_start().x, start.x);  // still open
-  in.click(ImVec2(start.x + ImGui::GetFrameHeight() * 0.5f,
-                  boxes_top + ImGui::GetFrameHeight() * 1.5f + style.ItemSpacing.y));
+  in.click_text("Sempre in primo piano", "##Menu_00");  // the menu is still open
   EXPECT_TRUE(app->settings.always_on_top);
   EXPECT_EQ(shell.levels, std::vector<WindowLevel>{WindowLevel::AlwaysOnTop});
+  in.click_text("Sempre in primo piano", "##Menu_00");
+  EXPECT_EQ(shell.levels,
+            (std::vector<WindowLevel>{WindowLevel::AlwaysOnTop, WindowLevel::Normal}));
 }
 
 TEST_F(MenuFrame, CommandsAndHelpEntries) {
   app->settings.rx_hz = 7024180.0;
-  choose(2, 0);
+  choose("Comandi", "Sintonizza a…   Ctrl+F");
   EXPECT_TRUE(app->tune_open);
   EXPECT_EQ(app->tune_text, "7024.18");
   app->view_center_hz = 7010000.0;
-  choose(2, 1);
+  choose("Comandi", "Vai a RX   Home");
   EXPECT_EQ(app->view_center_hz, 7024180.0);
-  choose(3, 1);
+  in.click_text("Comandi", "##MainMenuBar");
+  in.click_text("Mostra tutta la banda", "##Menu_00");
+  EXPECT_EQ(app->view_center_hz, 7030000.0);  // the band's centre, before the panel's clamp
+  choose("Aiuto", "Comandi da tastiera e mouse");
   EXPECT_TRUE(app->keys_help_open);
-  choose(3, 3);
+  choose("Aiuto", "Informazioni");
   EXPECT_TRUE(app->about_open);
   in.frame();
   EXPECT_TRUE(test::window_shown(KEYS_HELP_TITLE));
   EXPECT_TRUE(test::window_shown(ABOUT_TITLE));
 }
 
+TEST_F(MenuFrame, PlusAndMinusTypedIntoTheTuneBoxDoNotZoom) {
+  choose("Comandi", "Sintonizza a…   Ctrl+F");
+  in.frames(2);
+  ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+  const double zoom = app->view_hz_per_px;
+  shell.keys = {KeyPress{.key = ShellKey::Plus}, KeyPress{.key = ShellKey::Minus}};
+  in.type("+-");
+  EXPECT_EQ(app->view_hz_per_px, zoom);
+  EXPECT_EQ(app->tune_text, "+-");  // the whole text was selected when the field took the keys
+}
+
 TEST_F(MenuFrame, ExitClosesTheWindow) {
   EXPECT_FALSE(shell.close_requested);
-  choose(0, 0);
+  choose("File", "Esci");
   EXPECT_TRUE(shell.close_requested);
 }
 

@@ -1,6 +1,6 @@
 // The program's menus and its recorder as a user meets them: the real program with a fresh home
-// folder on an X server of the test's own, clicked with xdotool where the toolkit lays out its
-// menus and buttons.
+// folder on an X server of the test's own, clicked with xdotool on the texts that the same
+// frames, run without a window, drew.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,17 +16,15 @@
 #include "app/settings.hpp"
 #include "engine/call_list.hpp"
 #include "platform/utc.hpp"
-#include "support/gui/fake_shell.hpp"
-#include "support/gui/gui_input.hpp"
+#include "support/gui/screen.hpp"
+#include "support/gui/twin.hpp"
 #include "support/program_run.hpp"
 #include "support/pulse_server.hpp"
 #include "support/recording_check.hpp"
 #include "support/temp_dir.hpp"
 #include "support/x11_tools.hpp"
 #include "support/xvfb_server.hpp"
-#include "ui/fonts.hpp"
 #include "ui/recorder.hpp"
-#include "ui/theme.hpp"
 
 namespace koral {
 namespace {
@@ -36,44 +34,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* PROGRAM = KORALDEMIN_PROGRAM;
 
-// The points to click, laid out with the program's fonts and style in a toolkit of the test's
-// own: the same sizes give the same layout.
-struct Layout {
-  std::vector<ImVec2> menus;                      // "File", "Vista", "Comandi", "Aiuto"
-  std::vector<ImVec2> recorder;                   // the recorder's row of controls
-  std::vector<ImVec2> recorder_recording;         // the same row while it records
-  std::vector<ImVec2> play_entries;               // under "Riproduci"
-  std::vector<ImVec2> record_entries;             // under "Registra" and "In registrazione"
-  std::vector<std::vector<ImVec2>> menu_entries;  // per menu, its first entries
-
-  Layout() {
-    test::HeadlessGui gui;
-    load_fonts();
-    set_theme_visuals(true);
-    gui.begin_frame(0.03f);
-    menus = test::menu_bar_centres({"File", "Vista", "Comandi", "Aiuto"}, true);
-    const ImVec2 start = test::content_start_of(ImVec2(RECORDER_LEFT, RECORDER_TOP));
-    const auto row = test::row_boxes(
-        start, {{"Cartella…"}, {"Riproduci"}, {"Pausa"}, {"Stop"}, {"Registra"}, {"Ciclo", true}});
-    for (const test::Box& b : row) recorder.push_back(b.centre());
-    recorder_recording = test::row_centres(
-        start, {{"Cartella…"}, {"Riproduci"}, {"Pausa"}, {"Stop"}, {"In registrazione"}});
-    for (int entry = 0; entry < 3; ++entry) {
-      play_entries.push_back(test::drop_down_entry(row[1], entry));
-    }
-    // The two buttons begin at the same place, so their entries are the same.
-    for (int entry = 0; entry < 2; ++entry) {
-      record_entries.push_back(test::drop_down_entry(row[4], entry));
-    }
-    for (const ImVec2& menu : menus) {
-      std::vector<ImVec2>& entries = menu_entries.emplace_back();
-      for (int i = 0; i < 5; ++i) entries.push_back(test::menu_entry_centre(menu, i));
-    }
-    gui.end_frame();
-  }
-};
-
-enum Menu { FILE_MENU, VIEW_MENU, COMMANDS_MENU, HELP_MENU };
+constexpr std::string_view MENU_BAR = "##MainMenuBar";
+constexpr std::string_view MENU = "##Menu_00";  // the open menu's window
 
 class ProgramWindows : public testing::Test {
  protected:
@@ -103,14 +65,29 @@ class ProgramWindows : public testing::Test {
 
   fs::path data_folder() const { return run->home() / ".config" / "KORALDEMIN"; }
 
-  void click(ImVec2 at) {
+  void click_program(const test::TextOnScreen& at) {
     ASSERT_TRUE(
-        test::click(xvfb.display(), window, static_cast<int>(at.x), static_cast<int>(at.y)));
+        test::click(xvfb.display(), window, static_cast<int>(at.cx()), static_cast<int>(at.cy())));
     std::this_thread::sleep_for(250ms);  // a few frames for the click to act
   }
-  void choose(Menu menu, int entry) {
-    click(layout.menus[menu]);
-    click(layout.menu_entries[menu][static_cast<std::size_t>(entry)]);
+  // The same click in the twin and on the program's window.
+  void click(std::string_view text, std::string_view in) { click_program(twin.click(text, in)); }
+  // An entry of a menu; those that reach outside the program are clicked in the program only.
+  void choose(std::string_view menu, std::string_view entry, bool outside = false) {
+    click(menu, MENU_BAR);
+    if (outside) {
+      click_program(twin.find(entry, MENU));
+      twin.click_beside();
+    } else {
+      click(entry, MENU);
+    }
+  }
+  // The twin's engine runs no source: what the program's engine shows, it is told.
+  void twin_recording(bool running) {
+    twin.app().engine_state.with([&](EngineState& s) {
+      s.recording = running ? std::optional(RecordingInfo{"x.wav", 1.0}) : std::nullopt;
+    });
+    twin.frames(2);
   }
 
   // Pixels of the progress bar's colour inside the recorder window.
@@ -128,7 +105,7 @@ class ProgramWindows : public testing::Test {
   }
 
   void exit_by_the_file_menu() {
-    choose(FILE_MENU, 0);
+    choose("File", "Esci");
     const test::ExitStatus status = run->wait(60s);
     EXPECT_TRUE(status.exited_with(0)) << status.describe() << run->report();
   }
@@ -147,7 +124,7 @@ class ProgramWindows : public testing::Test {
   test::PulseServer pulse{{test::NullSink{.name = "out", .description = "Uscita"}}};
   test::TempDir tools;
   fs::path explored = tools / "explored.txt";
-  Layout layout;
+  test::Twin twin;
   std::unique_ptr<test::ProgramRun> run;
   test::XWindowId window = 0;
 };
@@ -156,15 +133,17 @@ TEST_F(ProgramWindows, RecordsTheBandPlaysItBackAndHearsItsStationsAgain) {
   start();
   const fs::path recordings = data_folder() / "Recordings";
 
-  choose(VIEW_MENU, 0);             // "Registratore"
-  click(layout.recorder[4]);        // "Registra"
-  click(layout.record_entries[0]);  // "Avvia registrazione"
+  choose("Vista", "Registratore");
+  click("Registra", RECORDER_TITLE);
+  click("Avvia registrazione", "");
   ASSERT_TRUE(eventually([&] { return fs::is_directory(recordings) && !fs::is_empty(recordings); }))
       << run->report();
   // Long enough for a few stations to send their calls twice.
   std::this_thread::sleep_for(14s);
-  click(layout.recorder_recording[4]);  // "In registrazione"
-  click(layout.record_entries[0]);      // "Ferma registrazione"
+  twin_recording(true);
+  click("In registrazione", RECORDER_TITLE);
+  click("Ferma registrazione", "");
+  twin_recording(false);
 
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(recordings)) files.push_back(e.path());
@@ -186,9 +165,9 @@ TEST_F(ProgramWindows, RecordsTheBandPlaysItBackAndHearsItsStationsAgain) {
   EXPECT_EQ(wav->info, test::demo_band_info(name, ""));
 
   EXPECT_EQ(progress_pixels(), 0);  // "Nessun file in riproduzione"
-  click(layout.recorder[1]);        // "Riproduci"
-  click(layout.play_entries[2]);    // "Ultimo registrato"
-  click(layout.recorder[5]);        // "Ciclo": no station is missed at the file's end
+  click("Riproduci", RECORDER_TITLE);
+  click("Ultimo registrato", "");
+  click("Ciclo", RECORDER_TITLE);  // no station is missed at the file's end
   // The live band stopped at the file's start: what is heard from now on is the recording.
   std::this_thread::sleep_for(1s);
   const std::int64_t playing_since = static_cast<std::int64_t>(unix_now());
@@ -211,10 +190,10 @@ TEST_F(ProgramWindows, RecordsTheBandPlaysItBackAndHearsItsStationsAgain) {
 
 TEST_F(ProgramWindows, TheHelpMenuOpensTheManualAndTheDataFolderInTheExplorer) {
   start();
-  choose(HELP_MENU, 0);  // "Manuale d'uso"
+  choose("Aiuto", "Manuale d'uso", true);
   const fs::path manual = fs::path(PROGRAM).parent_path() / "Manuale-KORALDEMIN.html";
   ASSERT_TRUE(eventually([&] { return !test::read_file(explored).empty(); })) << run->report();
-  choose(HELP_MENU, 2);  // "Cartella dati"
+  choose("Aiuto", "Cartella dati", true);
   const std::string expected = manual.string() + "\n" + data_folder().string() + "\n";
   EXPECT_TRUE(eventually([&] { return test::read_file(explored) == expected; }))
       << test::read_file(explored);

@@ -19,6 +19,7 @@
 #include "ui/frame.hpp"
 #include "ui/info_windows.hpp"
 #include "ui/recorder.hpp"
+#include "ui/settings_window.hpp"
 #include "ui/windows.hpp"
 
 namespace koral {
@@ -261,6 +262,20 @@ TEST_F(WindowFrame, ThePaletteSlidersReachTheEndsOfTheirRanges) {
   EXPECT_EQ(PALETTE_SLIDERS[2].min, 0.3f);
   EXPECT_EQ(PALETTE_SLIDERS[2].max, 3.0f);
   EXPECT_TRUE(b.commands().empty());
+}
+
+TEST_F(WindowFrame, TheGammaMovedWhileTheSettingsWindowIsOpenStaysAfterItsOK) {
+  app.device_lists = DeviceLists{};  // listed once already
+  open_settings_dialog(app);
+  auto in = input([&] { waterfall_settings_window(app); });
+  in.frames(2);
+  const test::TextOnScreen label = test::lowest_text("Gamma", WATERFALL_SETTINGS_TITLE);
+  in.click(ImVec2(label.x0 - ImGui::GetStyle().ItemInnerSpacing.x - 2.0f, label.cy()));
+  ASSERT_EQ(app.settings.gamma, 3.0f);
+  apply_settings_ok(app);
+  EXPECT_FALSE(app.settings_open);
+  EXPECT_EQ(app.settings.gamma, 3.0f);
+  EXPECT_EQ(load_settings(b.dir.path()).gamma, 3.0f);
 }
 
 // Whether the window drew anything with a texture other than the font atlas.

@@ -43,12 +43,17 @@ void lay_out_panels(App& app, ShellContext& shell, const FrameValues& frame) {
   const float width = io.DisplaySize.x;
   const float display_h = io.DisplaySize.y;
 
+  // The bar is as tall as the 20-point logo at its start.
   float menu_h = 0.0f;
+  const ImVec2 padding = style.FramePadding;
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                      ImVec2(padding.x, std::max(padding.y, (20.0f - ImGui::GetFontSize()) / 2.0f)));
   if (ImGui::BeginMainMenuBar()) {
     menu_h = ImGui::GetWindowHeight();
     menu_bar(app, shell, frame);
     ImGui::EndMainMenuBar();
   }
+  ImGui::PopStyleVar();
 
   // The toolbar's height follows its rows: the window fits its content of the last frame.
   ImGui::SetNextWindowPos(ImVec2(0.0f, menu_h));

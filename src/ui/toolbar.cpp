@@ -90,6 +90,8 @@ void show_whole_band(App& app, const FrameValues& frame) {
   app.view_center_hz = frame.centre;
   if (engine_caught_up(app, frame.starts_taken)) {
     clamp_view(app, frame.span, frame.centre, frame.axis_pixels);
+  } else {
+    bound_zoom(app, frame.span, frame.axis_pixels);
   }
 }
 

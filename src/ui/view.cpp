@@ -20,10 +20,15 @@ float axis_pixels(std::optional<float> measured_central_height, float content_he
   return std::max(content_height - 190.0f, 200.0f);
 }
 
-void clamp_view(App& app, double span, double centre, float pixels) {
+void bound_zoom(App& app, double span, float pixels) {
   const double p = std::max(static_cast<double>(pixels), 50.0);
   const double upper = std::max(span / p, 1.0);
   app.view_hz_per_px = std::min(upper, std::max(app.view_hz_per_px, 1.0));
+}
+
+void clamp_view(App& app, double span, double centre, float pixels) {
+  bound_zoom(app, span, pixels);
+  const double p = std::max(static_cast<double>(pixels), 50.0);
   const double half = app.view_hz_per_px * p * 0.5;
   const double low = centre - span * 0.5 + half;
   const double high = centre + span * 0.5 - half;

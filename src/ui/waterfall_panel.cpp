@@ -419,7 +419,8 @@ void draw_waterfall_panel(App& app, ShellContext& shell) {
       copy_state(app, cache.rows, std::max<std::uint64_t>(width, OVERVIEW_RING_ROWS));
 
   // Centre on the receive frequency after a start, and keep the view in the slice; both wait
-  // until the engine has taken the last start, or they would act on the slice being left.
+  // until the engine has taken the last start, or they would act on the slice being left. The
+  // zoom is bounded all the same: the scale's ticks and the pictures follow it.
   const bool caught_up = engine_caught_up(app, c.starts_taken);
   if (caught_up) {
     if (c.bins != 0 && !app.view_centred) {
@@ -427,6 +428,8 @@ void draw_waterfall_panel(App& app, ShellContext& shell) {
       app.view_centred = true;
     }
     clamp_view(app, c.slice.span, c.slice.centre, panel_h);
+  } else {
+    bound_zoom(app, c.slice.span, panel_h);
   }
   PanelGeometry g = panel_geometry(region, app, c.slice);
   const CentralColours colours = central_colours(app.settings.dark_mode);

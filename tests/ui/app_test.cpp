@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -101,13 +102,17 @@ TEST_F(AppTest, ScreenshotModeStartsFromTheDefaultsMutedAndAtItsOwnLevel) {
 TEST_F(AppTest, TheStoredCallListIsPublishedAndSavedAgainAtExitWithTheZoom) {
   save_calls(dir / "callsigns.json", stored_calls());
   std::unique_ptr<App> app = make();
-  ASSERT_TRUE(wait_for(*app, [](const EngineState& s) { return s.calls.size() == 2; }));
+  // The demonstration band's own stations may join the list meanwhile.
+  const auto published_both = [](const EngineState& s) {
+    const CallMap published = calls_from_list(s.calls, static_cast<std::int64_t>(unix_now()));
+    return published.contains("IK2XYZ") && published.contains("DL1ABC");
+  };
+  ASSERT_TRUE(wait_for(*app, published_both));
   app->view_hz_per_px = 3.5;
   app_on_exit(*app);
   app.reset();  // waits for the engine
   EXPECT_EQ(load_settings(dir.path()).hz_per_px, 3.5);
   const CallMap saved = load_calls(dir / "callsigns.json");
-  EXPECT_EQ(saved.size(), 2u);
   EXPECT_TRUE(saved.contains("IK2XYZ") && saved.contains("DL1ABC"));
 }
 

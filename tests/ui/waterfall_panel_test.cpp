@@ -145,6 +145,19 @@ TEST_F(PanelFrames, TheViewCentresAndClampsOnlyOnceTheEngineHasTakenTheLastStart
   EXPECT_NEAR(app->view_center_hz, 7078000.0 - 15.0 * h / 2.0, 30.0);
 }
 
+// "Tutta la banda" asks for an endless zoom and leaves the bound to the panel; with a start on
+// its way the centre waits, but a zoom of 1e9 Hz a point would give the scale millions of ticks.
+TEST_F(PanelFrames, AWholeBandZoomIsBoundedWhileAStartIsOnItsWay) {
+  ++app->starts_sent;
+  app->view_center_hz = 14010000.0;
+  app->view_hz_per_px = 1e9;
+  frame();
+  const float h = app->panels.central.value();
+  EXPECT_DOUBLE_EQ(app->view_hz_per_px, 96000.0 / h);
+  EXPECT_EQ(app->view_center_hz, 14010000.0);
+  EXPECT_LT(ImGui::GetDrawData()->TotalVtxCount, 20000);
+}
+
 TEST_F(PanelFrames, AClickNearAStationTunesExactlyToItAndNotWhenLocked) {
   set_decoders({station(7024780.0, 1, "QX7MZT")});
   frame();

@@ -15,6 +15,7 @@
 
 #include "app/settings.hpp"
 #include "support/gui/screen.hpp"
+#include "support/gui/twin.hpp"
 #include "support/program_run.hpp"
 #include "support/pulse_server.hpp"
 #include "support/temp_dir.hpp"
@@ -31,41 +32,9 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr const char* PROGRAM = KORALDEMIN_PROGRAM;
-constexpr float WIDTH = 1360.0f;
-constexpr float HEIGHT = 820.0f;
-
-// The program's frames without a window: the same state, clicked at the same places.
-class Twin {
- public:
-  Twin()
-      : app_(make_app(shell_, AppOptions{.data_dir = dir_.path(),
-                                         .open_source = [](const StartParams&)
-                                             -> Result<OpenedSource> { return Failure{"-"}; }})) {
-    frames(3);
-  }
-
-  // Where `text` was drawn in `window`, and the click on it in these frames.
-  test::TextOnScreen click(std::string_view text, std::string_view window) {
-    const std::vector<test::TextOnScreen> found = test::find_text(text, window);
-    EXPECT_EQ(found.size(), 1u) << text;
-    if (found.empty()) return {};
-    test::click_at(gui_, shell_, found[0].cx(), found[0].cy(), [&] { update(*app_, shell_); });
-    test::set_mouse(-100.0f, -100.0f, false);
-    frames(2);
-    return found[0];
-  }
-
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) gui_.frame(shell_, [&] { update(*app_, shell_); });
-  }
-  App& app() { return *app_; }
-
- private:
-  test::TempDir dir_;
-  test::HeadlessGui gui_{WIDTH, HEIGHT};
-  test::FakeShell shell_;
-  std::unique_ptr<App> app_;
-};
+constexpr float WIDTH = test::Twin::WIDTH;
+constexpr float HEIGHT = test::Twin::HEIGHT;
+using test::Twin;
 
 class SettingsProgram : public testing::Test {
  protected:

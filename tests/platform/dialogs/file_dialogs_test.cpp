@@ -67,6 +67,9 @@ class FileDialogsXvfb : public ::testing::Test {
         ADD_FAILURE() << "no dialog " << title;
         return;
       }
+      // The chooser gives its name field the keyboard a moment after it is shown; keys typed
+      // before that go elsewhere in it.
+      std::this_thread::sleep_for(500ms);
       answer(*window);
     });
     auto result = dialog();

@@ -306,14 +306,19 @@ TEST_F(CentralPanelWindow, AClickNearAStationTunesExactlyToIt) {
     }
   }
   ASSERT_TRUE(carrier.has_value());
-  // Two to three points below it: 30 to 45 Hz off, within the click's reach of 60 Hz.
-  const int click_y = static_cast<int>(std::floor(y_of(*carrier) + 3.0));
-  ASSERT_GE(std::fabs(f_of(click_y) - *carrier), 30.0);
+  // The decoder's frequency wanders up to a bin (23.4 Hz) either side of the carrier between
+  // publications, so the click goes 15 to 30 Hz beside the carrier: the station's decoder is then
+  // always within the click's reach of 60 Hz, and no other decoder is.
+  const int click_y = static_cast<int>(std::lround(y_of(*carrier) + 1.5));
+  const double pointer_hz = f_of(click_y);
+  ASSERT_GE(std::fabs(pointer_hz - *carrier), 15.0);
+  ASSERT_LE(std::fabs(pointer_hz - *carrier), 30.0);
   ASSERT_TRUE(test::click(xvfb.display(), *window, 400, click_y));
   close_and_wait();
   const Settings saved = load_settings(data_folder());
-  // A decoder of the station: on its carrier's detection bin, drawn at most half a bin (23.4 Hz)
-  // either way, or on the next bin drawn half a bin towards it. The pointer was farther off.
+  // Tuned to a decoder, not to the pointer: a decoder's frequency is its own, not one of the
+  // pointer's rows. It is the station's: within a bin of the carrier.
+  EXPECT_NE(saved.rx_hz, pointer_hz);
   EXPECT_LE(std::fabs(saved.rx_hz - *carrier), 23.4375) << saved.rx_hz;
 }
 

@@ -97,6 +97,18 @@ std::optional<XWindowId> find_window(const std::string& display, const std::stri
   return std::nullopt;
 }
 
+std::vector<XWindowId> shown_windows(const std::string& display, const std::string& title) {
+  std::string out;
+  std::vector<XWindowId> ids;
+  // xdotool ends with status 1 when nothing matches.
+  if (!xdotool(display, {"search", "--onlyvisible", "--name", exact_pattern(title)}, &out)) {
+    return ids;
+  }
+  std::istringstream lines(out);
+  for (XWindowId id = 0; lines >> id;) ids.push_back(id);
+  return ids;
+}
+
 bool focus_window(const std::string& display, XWindowId window) {
   return xdotool(display, {"windowfocus", "--sync", window_id_text(window)});
 }

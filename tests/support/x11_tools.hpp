@@ -26,6 +26,9 @@ bool xdotool(const std::string& display, const std::vector<std::string>& args,
 std::optional<XWindowId> find_window(const std::string& display, const std::string& title,
                                      std::chrono::milliseconds limit = std::chrono::seconds(30));
 
+// Every shown top-level window whose title is exactly `title`, now, without waiting.
+std::vector<XWindowId> shown_windows(const std::string& display, const std::string& title);
+
 // Gives the window the keyboard focus (there is no window manager to do it).
 bool focus_window(const std::string& display, XWindowId window);
 

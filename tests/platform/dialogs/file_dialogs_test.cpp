@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <set>
 #include <thread>
 
 #include "support/generated_locale.hpp"
@@ -62,19 +63,32 @@ class FileDialogsXvfb : public ::testing::Test {
   auto answered(const std::string& title, std::function<void(test::XWindowId)> answer,
                 Dialog&& dialog) {
     std::thread user([&] {
-      const auto window = test::find_window(server_.display(), title);
+      const auto window = new_window(title);
       if (!window) {
         ADD_FAILURE() << "no dialog " << title;
         return;
       }
       // The chooser gives its name field the keyboard a moment after it is shown; keys typed
       // before that go elsewhere in it.
-      std::this_thread::sleep_for(500ms);
+      std::this_thread::sleep_for(1s);
       answer(*window);
     });
     auto result = dialog();
     user.join();
     return result;
+  }
+
+  // A shown window of that title that no earlier step answered: the previous dialog of the
+  // same title may still be on its way out.
+  std::optional<test::XWindowId> new_window(const std::string& title) {
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < limit) {
+      for (const test::XWindowId id : test::shown_windows(server_.display(), title)) {
+        if (answered_.insert(id).second) return id;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
   }
 
   void type_path_and_enter(test::XWindowId window, const std::filesystem::path& path) {
@@ -91,6 +105,7 @@ class FileDialogsXvfb : public ::testing::Test {
     EXPECT_TRUE(test::press_keys(server_.display(), window, {"Return"}));
   }
 
+  std::set<test::XWindowId> answered_;
   test::TempDir folder_;
   test::XvfbServer server_;
   test::ScopedEnv display_{"DISPLAY", server_.display()};
@@ -151,7 +166,7 @@ TEST_F(FileDialogsXvfb, SavingOverAnExistingFileAsksAndReportsTheAnswer) {
       "Rinomina registrazione",
       [&](test::XWindowId w) {
         replace_name_and_enter(w, existing);
-        const auto question = test::find_window(server_.display(), "Sostituire il file?");
+        const auto question = new_window("Sostituire il file?");
         ASSERT_TRUE(question.has_value());
         EXPECT_TRUE(test::press_keys(server_.display(), *question, {"alt+s"}));
       },
@@ -167,7 +182,7 @@ TEST_F(FileDialogsXvfb, SavingOverAnExistingFileAsksAndReportsTheAnswer) {
       "Rinomina registrazione",
       [&](test::XWindowId w) {
         replace_name_and_enter(w, existing);
-        const auto question = test::find_window(server_.display(), "Sostituire il file?");
+        const auto question = new_window("Sostituire il file?");
         ASSERT_TRUE(question.has_value());
         EXPECT_TRUE(test::press_keys(server_.display(), *question, {"Escape"}));
         std::this_thread::sleep_for(300ms);

@@ -42,16 +42,31 @@ std::filesystem::path quiet_folder() {
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void BM_Frame(benchmark::State& state) {
-  const std::filesystem::path dir = quiet_folder();
-  test::HeadlessGui gui(1360.0f, 820.0f);
+// The program on the demonstration band past its pre-roll, decoding and paced.
+struct RunningProgram {
+  std::filesystem::path dir = quiet_folder();
+  test::HeadlessGui gui{1360.0f, 820.0f};
   test::FakeShell shell;
   std::unique_ptr<App> app = make_app(shell, AppOptions{.data_dir = dir});
-  // Past the pre-roll, with the band decoding and paced.
-  while (app->engine_state.with([](const EngineState& s) { return s.status != "In ricezione"; })) {
-    std::this_thread::sleep_for(20ms);
+
+  RunningProgram() {
+    while (app->engine_state.with([](const EngineState& s) { return s.status != "In ricezione"; })) {
+      std::this_thread::sleep_for(20ms);
+    }
+    for (int i = 0; i < 10; ++i) frame();
   }
-  for (int i = 0; i < 10; ++i) gui.frame(shell, [&] { update(*app, shell); });
+  ~RunningProgram() {
+    app.reset();
+    std::filesystem::remove_all(dir);
+  }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  void frame() { gui.frame(shell, [&] { update(*app, shell); }); }
+};
+
+void BM_Frame(benchmark::State& state) {
+  RunningProgram p;
 
   double total_ms = 0.0;
   double worst_ms = 0.0;
@@ -59,7 +74,7 @@ void BM_Frame(benchmark::State& state) {
   observe_holds_on_this_thread(note_hold);
   for (auto _ : state) {
     const Clock::time_point t0 = Clock::now();
-    gui.frame(shell, [&] { update(*app, shell); });
+    p.frame();
     const Clock::duration took = Clock::now() - t0;
     state.SetIterationTime(std::chrono::duration<double>(took).count());
     total_ms += ms(took);
@@ -70,8 +85,6 @@ void BM_Frame(benchmark::State& state) {
   state.counters["ms_per_frame"] = total_ms / static_cast<double>(state.iterations());
   state.counters["worst_frame_ms"] = worst_ms;
   state.counters["longest_hold_ms"] = ms(longest_hold());
-  app.reset();
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_Frame)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
@@ -87,21 +100,14 @@ void note_frame_hold(Clock::duration held) { frame_holds().push_back(held); }
 // The frame takes that lock first for its start values, then for the status bar (the menu bar
 // and the toolbar never take it): the second hold of each frame is the status bar's.
 void BM_StatusBarHold(benchmark::State& state) {
-  const std::filesystem::path dir = quiet_folder();
-  test::HeadlessGui gui(1360.0f, 820.0f);
-  test::FakeShell shell;
-  std::unique_ptr<App> app = make_app(shell, AppOptions{.data_dir = dir});
-  while (app->engine_state.with([](const EngineState& s) { return s.status != "In ricezione"; })) {
-    std::this_thread::sleep_for(20ms);
-  }
-  for (int i = 0; i < 10; ++i) gui.frame(shell, [&] { update(*app, shell); });
+  RunningProgram p;
 
   double total_ms = 0.0;
   double worst_ms = 0.0;
   observe_holds_on_this_thread(note_frame_hold);
   for (auto _ : state) {
     frame_holds().clear();
-    gui.frame(shell, [&] { update(*app, shell); });
+    p.frame();
     if (frame_holds().size() < 2) {
       state.SkipWithError("the frame took the engine state's lock fewer than twice");
       break;
@@ -114,8 +120,6 @@ void BM_StatusBarHold(benchmark::State& state) {
   observe_holds_on_this_thread(nullptr);
   state.counters["status_hold_ms"] = total_ms / static_cast<double>(state.iterations());
   state.counters["longest_status_hold_ms"] = worst_ms;
-  app.reset();
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_StatusBarHold)->Iterations(300)->Unit(benchmark::kMillisecond);
 

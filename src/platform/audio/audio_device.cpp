@@ -12,13 +12,7 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KORAL_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORAL_LEAK_CHECKS 1
-#endif
-#endif
+#include "platform/leak_checks.hpp"
 
 #if defined(KORAL_LEAK_CHECKS) && !defined(_WIN32)
 // The library's PulseAudio host leaks a few small records at every enumeration; the leak

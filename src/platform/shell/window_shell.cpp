@@ -12,16 +12,10 @@
 #include <string>
 #include <utility>
 
+#include "platform/leak_checks.hpp"
 #include "platform/shell/shell_keys.hpp"
 #include "platform/shell/window_level.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KORAL_LEAK_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORAL_LEAK_CHECKS 1
-#endif
-#endif
 #if defined(KORAL_LEAK_CHECKS) && !defined(_WIN32)
 #include <dlfcn.h>
 #include <link.h>

@@ -209,14 +209,16 @@ Result<OpenedWav> open_wav(const std::filesystem::path& file_path, double lo_hz,
     return Failure{"Formato non leggibile: il blocco \"fmt \" ha solo " +
                    std::to_string(format.bytes_read) + " byte"};
   }
+  // The coding first: a compressed file is refused by its name, not by the bits or channels
+  // that its coding gives them.
+  const Result<bool> is_float = format.present ? is_float_format(format) : Result<bool>(false);
+  if (!is_float) return Failure{is_float.error()};
   if (format.channels != 1 && format.channels != 2) {
     return Failure{"Canali non supportati: " + std::to_string(format.channels)};
   }
   if (format.bits != 16 && format.bits != 24 && format.bits != 32) {
     return Failure{"Bit per campione non supportati: " + std::to_string(format.bits)};
   }
-  const Result<bool> is_float = is_float_format(format);
-  if (!is_float) return Failure{is_float.error()};
   if (format.sample_rate < WAV_MIN_RATE || format.sample_rate > WAV_MAX_RATE) {
     return Failure{
         "Frequenza di campionamento non supportata: " + std::to_string(format.sample_rate) + " Hz"};

@@ -18,6 +18,7 @@ TEST(SystemError, FailuresOfTheFileSystemReadInItalian) {
   test::TempDir dir;
   const fs::path file = dir.write("file", "x");
   fs::create_directory(dir / "folder");
+  fs::create_symlink("loop", dir / "loop");
   const struct {
     const char* name;
     std::function<void(std::error_code&)> fail;
@@ -31,6 +32,8 @@ TEST(SystemError, FailuresOfTheFileSystemReadInItalian) {
        "Non è una cartella"},
       {"a folder", [&](std::error_code& ec) { fs::resize_file(dir / "folder", 0, ec); },
        "È una cartella"},
+      {"a link loop", [&](std::error_code& ec) { (void)fs::status(dir / "loop" / "x", ec); },
+       "Troppi livelli di collegamenti simbolici"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -137,9 +137,11 @@ std::filesystem::path free_recording_path(const std::filesystem::path& folder,
   const std::filesystem::path first = folder / name;
   const auto used = [&](const std::filesystem::path& p) {
     std::error_code ec;
-    // A name whose status cannot be read is left to the engine, which reports what fails.
-    return p == taken ||
-           std::filesystem::symlink_status(p, ec).type() != std::filesystem::file_type::not_found;
+    // A name whose status cannot be read (a folder that may not be searched, a link loop, a
+    // name too long) counts as free: the engine's create then reports what fails.
+    const std::filesystem::file_type type = std::filesystem::symlink_status(p, ec).type();
+    return p == taken || (type != std::filesystem::file_type::not_found &&
+                          type != std::filesystem::file_type::none);
   };
   if (!used(first)) return first;
   const std::filesystem::path stem = first.stem();

@@ -127,5 +127,19 @@ TEST_F(RecorderEngine, AFileThatCannotBePlayedGivesItsErrorAndTheLiveBandReturns
   EXPECT_EQ(app->settings.last_played, path_to_utf8(dir / "missing.wav"));
 }
 
+TEST_F(RecorderEngine, ARecordingFolderThatCannotBeExaminedEndsInTheEnginesMessage) {
+  ASSERT_TRUE(frames_until([&](const EngineState& s) {
+    return s.starts_taken >= app->starts_sent && s.source_started;
+  }));
+  std::filesystem::create_directory_symlink("loop", dir / "loop");
+  app->settings.rec_folder = path_to_utf8(dir / "loop" / "Recordings");
+  act(RecorderAction::Rec);
+  ASSERT_TRUE(frames_until([](const EngineState& s) { return s.error.has_value(); }));
+  const EngineState state = app->engine_state.copy();
+  EXPECT_EQ(state.error->rfind("Impossibile creare il file: ", 0), 0u) << *state.error;
+  EXPECT_FALSE(state.recording);
+  EXPECT_TRUE(state.source_started);  // the band goes on
+}
+
 }  // namespace
 }  // namespace koral

@@ -11,6 +11,7 @@
 #include "asking_dialogs.hpp"
 #include "bare_app.hpp"
 #include "platform/path_text.hpp"
+#include "support/plain_user.hpp"
 #include "ui/source_start.hpp"
 
 namespace koral {
@@ -55,6 +56,28 @@ TEST(FreeRecordingPath, ANameInUseGetsTheNextFreeNumberBeforeTheExtension) {
   // The recording just asked for counts before the engine has created its file.
   EXPECT_EQ(free_recording_path(dir.path(), name, dir / "20240305_070809Z_7030kHz_3.wav"),
             dir / "20240305_070809Z_7030kHz_4.wav");
+}
+
+// Folders whose entries cannot be examined: a link that leads to itself, a folder the user may
+// not search, a name too long for the system. No name's status can be read there.
+TEST(FreeRecordingPath, ANameWhoseStatusCannotBeReadIsLeftToTheEngine) {
+  test::TempDir dir;
+  const std::string name = "20240305_070809Z_7030kHz.wav";
+  std::filesystem::create_directory_symlink("loop", dir / "loop");
+  const std::filesystem::path locked = dir / "locked";
+  std::filesystem::create_directory(locked);
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  const std::filesystem::path folders[] = {dir / "loop", locked, dir / std::string(300, 'n')};
+  EXPECT_TRUE(test::as_plain_user([&] {
+    for (const auto& folder : folders) {
+      SCOPED_TRACE(text_of(folder));
+      EXPECT_EQ(free_recording_path(folder, name, {}), folder / name);
+      // The recording just asked for still counts as taken.
+      EXPECT_EQ(free_recording_path(folder, name, folder / name),
+                folder / "20240305_070809Z_7030kHz_2.wav");
+    }
+  }));
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
 // The states of the window and what it offers in each.

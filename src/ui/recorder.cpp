@@ -43,16 +43,23 @@ void start_recording(App& app, const UtcDateTime& now) {
                                 .info = recording_info(app.settings, now)});
 }
 
+// The text of a path a dialog chose; nothing, with the reason on the status line, when it is
+// not Unicode.
+std::optional<std::string> chosen_text(App& app, const DialogResult& r) {
+  if (r.outcome != DialogOutcome::Chosen) return std::nullopt;
+  return chosen_path_text(r.path, app.status_line);
+}
+
 void choose_folder(App& app) {
   if (!app.dialogs) return;
   const DialogResult r = app.dialogs->choose_folder(folder_path(app.settings.rec_folder));
-  if (r.outcome == DialogOutcome::Chosen) app.settings.rec_folder = path_text(r.path);
+  if (std::optional<std::string> text = chosen_text(app, r)) app.settings.rec_folder = *text;
 }
 
 void open_file(App& app) {
   if (!app.dialogs) return;
   const DialogResult r = app.dialogs->open_file(WAV_FILTER, folder_path(app.settings.rec_folder));
-  if (r.outcome == DialogOutcome::Chosen) play_file(app, path_text(r.path));
+  if (std::optional<std::string> text = chosen_text(app, r)) play_file(app, *text);
 }
 
 void rename_last(App& app) {
@@ -61,7 +68,8 @@ void rename_last(App& app) {
   if (!old) return;
   const std::string proposed = path_text(old->filename());
   const DialogResult r = app.dialogs->save_file(WAV_FILTER, proposed, std::nullopt);
-  if (r.outcome != DialogOutcome::Chosen) return;
+  const std::optional<std::string> text = chosen_text(app, r);
+  if (!text) return;
   std::error_code ec;
   // Only a replacement the user has just agreed to may overwrite a file.
   if (r.replace_confirmed) {
@@ -69,7 +77,7 @@ void rename_last(App& app) {
   } else {
     ec = rename_no_replace(*old, r.path);
   }
-  if (!ec) app.settings.last_recorded = path_text(r.path);
+  if (!ec) app.settings.last_recorded = *text;
 }
 
 }  // namespace

@@ -381,6 +381,41 @@ TEST_F(Recorder, ARenameTheFileSystemRefusesChangesNothing) {
   EXPECT_EQ(b.app.status_line, "");
 }
 
+// A name in a legacy encoding is no Unicode text: kept as text with its characters replaced, it
+// would name another folder or file than the one chosen.
+TEST_F(Recorder, EachDialogRefusesAPathThatIsNotUnicode) {
+  const std::filesystem::path odd = b.dir / std::string("citt\xE0");
+  std::filesystem::create_directory(odd);
+  const auto played = b.dir.write(std::string("citt\xE0/band.wav"), "RIFF");
+  const auto old = b.dir.write("20240305_070809Z_7030kHz.wav", "recording");
+  b.app.settings.last_recorded = text_of(old);
+  const Settings before = b.app.settings;
+  struct Case {
+    const char* dialog;
+    RecorderAction action;
+    std::filesystem::path chosen;
+  };
+  const Case cases[] = {
+      {"Cartella…", RecorderAction::Folder, odd},
+      {"Apri file…", RecorderAction::Open, played},
+      {"Sposta/rinomina…", RecorderAction::Rename, odd / "contest.wav"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    b.app.status_line.clear();
+    dialogs->answers.push_back(test::AskingDialogs::chosen(c.chosen));
+    act(c.action);
+    EXPECT_EQ(b.app.status_line, PATH_NOT_UTF8);
+    EXPECT_EQ(b.app.settings.rec_folder, before.rec_folder);
+    EXPECT_EQ(b.app.settings.last_played, before.last_played);
+    EXPECT_EQ(b.app.settings.last_recorded, before.last_recorded);
+    EXPECT_FALSE(b.app.playing_file);
+    EXPECT_TRUE(b.commands().empty());
+  }
+  EXPECT_EQ(test::read_file(old), "recording");  // not moved
+  EXPECT_FALSE(std::filesystem::exists(odd / "contest.wav"));
+}
+
 TEST_F(Recorder, AFailedStartOfThePlayedFileReturnsToTheLiveSourceWithItsError) {
   play_file(b.app, "/srv/missing.wav");
   (void)b.commands();

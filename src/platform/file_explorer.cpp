@@ -57,6 +57,9 @@ bool open_in_explorer(const std::filesystem::path& path) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // Nothing else of the program's goes over, also what a library left open without
+  // close-on-exec: a file manager that lives on would keep a recording open.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   // The explorer starts with no signal blocked, whatever this thread blocks.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

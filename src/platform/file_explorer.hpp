@@ -8,7 +8,7 @@ namespace koral {
 // Starts the system's file explorer ("explorer" on Windows, xdg-open elsewhere) on one path and
 // returns at once, without waiting for it; false when it could not be started. The path goes
 // over as one argument, made absolute so that no name is taken for an option; no shell is
-// involved.
+// involved, and the explorer inherits no file or handle of the program.
 bool open_in_explorer(const std::filesystem::path& path);
 
 }  // namespace koral

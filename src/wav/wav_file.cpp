@@ -1,37 +1,13 @@
 #include "wav/wav_file.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <system_error>
 
-#include "platform/new_file.hpp"
 #include "platform/system_error.hpp"
 
 namespace koral {
-namespace {
-
-std::string system_text(int err) { return system_error_text(err); }
-
-// The standard library reports a failed read by an exception carrying the system's code.
-std::string failure_text(const std::ios_base::failure& e, int saved_errno) {
-  if (e.code().category() == std::iostream_category()) return system_text(saved_errno);
-  return system_error_text(e.code());
-}
-
-Result<std::unique_ptr<std::filebuf>> open_buf(const std::filesystem::path& path,
-                                               std::ios_base::openmode mode) {
-  auto buf = std::make_unique<std::filebuf>();
-  // Unbuffered: the reader and the writer keep their own buffers.
-  buf->pubsetbuf(nullptr, 0);
-  errno = 0;
-  if (buf->open(path, mode | std::ios_base::binary) == nullptr) return Failure{system_text(errno)};
-  return buf;
-}
-
-}  // namespace
 
 Result<RawFile> RawFile::open_read(const std::filesystem::path& path) {
   // Opening a pipe or a device can wait for ever, and a folder opens but cannot be read: only
@@ -46,30 +22,23 @@ Result<RawFile> RawFile::open_read(const std::filesystem::path& path) {
     return Failure{system_error_text(std::make_error_code(std::errc::is_a_directory))};
   }
   if (!std::filesystem::is_regular_file(st)) return Failure{"Non è un file ordinario"};
-  auto buf = open_buf(path, std::ios_base::in);
-  if (!buf) return Failure{buf.error()};
-  return RawFile(std::move(buf).value());
+  NativeFile file = NativeFile::open_read(path, ec);
+  if (ec) return Failure{system_error_text(ec)};
+  return RawFile(std::move(file));
 }
 
 Result<RawFile> RawFile::create_new(const std::filesystem::path& path, bool* exists) {
-  const std::error_code made = create_new_file(path);
-  if (exists) *exists = made == std::errc::file_exists;
-  if (made) return Failure{system_error_text(made)};
-  // The file is ours and empty: opened without truncating, so that nothing else can be lost.
-  auto buf = open_buf(path, std::ios_base::in | std::ios_base::out);
-  if (!buf) return Failure{buf.error()};
-  return RawFile(std::move(buf).value());
+  std::error_code ec;
+  NativeFile file = NativeFile::create_new(path, ec);
+  if (exists) *exists = ec == std::errc::file_exists;
+  if (ec) return Failure{system_error_text(ec)};
+  return RawFile(std::move(file));
 }
 
 Result<std::size_t> RawFile::read_upto(std::span<std::uint8_t> out) {
-  errno = 0;
-  try {
-    const std::streamsize got =
-        buf_->sgetn(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    return static_cast<std::size_t>(got);
-  } catch (const std::ios_base::failure& e) {
-    return Failure{failure_text(e, errno)};
-  }
+  const FileTransfer got = file_.read(out);
+  if (got.error) return Failure{system_error_text(got.error)};
+  return got.bytes;
 }
 
 Status RawFile::read_exact(std::span<std::uint8_t> out) {
@@ -80,45 +49,25 @@ Status RawFile::read_exact(std::span<std::uint8_t> out) {
 }
 
 Status RawFile::write(std::span<const std::uint8_t> bytes) {
-  errno = 0;
-  try {
-    const std::streamsize put = buf_->sputn(reinterpret_cast<const char*>(bytes.data()),
-                                            static_cast<std::streamsize>(bytes.size()));
-    if (put == static_cast<std::streamsize>(bytes.size())) return Done{};
-    return Failure{system_text(errno)};
-  } catch (const std::ios_base::failure& e) {
-    return Failure{failure_text(e, errno)};
-  }
-}
-
-Result<std::uint64_t> RawFile::seek_to(std::streamoff offset, std::ios_base::seekdir dir) {
-  errno = 0;
-  try {
-    const std::streampos pos =
-        buf_->pubseekoff(offset, dir, std::ios_base::in | std::ios_base::out);
-    if (pos == std::streampos(std::streamoff(-1))) return Failure{system_text(errno)};
-    return static_cast<std::uint64_t>(std::streamoff(pos));
-  } catch (const std::ios_base::failure& e) {
-    return Failure{failure_text(e, errno)};
-  }
-}
-
-Status RawFile::seek(std::uint64_t offset) {
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::streamoff>::max())) {
-    return Failure{system_text(EINVAL)};
-  }
-  Result<std::uint64_t> pos = seek_to(static_cast<std::streamoff>(offset), std::ios_base::beg);
-  if (!pos) return Failure{pos.error()};
+  const FileTransfer put = file_.write(bytes);
+  if (put.error) return Failure{system_error_text(put.error)};
   return Done{};
 }
 
-Result<std::uint64_t> RawFile::tell() { return seek_to(0, std::ios_base::cur); }
-
-Result<std::uint64_t> RawFile::seek_end() { return seek_to(0, std::ios_base::end); }
-
-void RawFile::close() {
-  if (buf_) buf_->close();
+Status RawFile::seek(std::uint64_t offset) {
+  if (const std::error_code ec = file_.seek(offset)) return Failure{system_error_text(ec)};
+  return Done{};
 }
+
+
+Result<std::uint64_t> RawFile::seek_end() {
+  std::error_code ec;
+  const std::uint64_t end = file_.seek_end(ec);
+  if (ec) return Failure{system_error_text(ec)};
+  return end;
+}
+
+void RawFile::close() { (void)file_.close(); }
 
 BufferedFileReader::BufferedFileReader(RawFile file, std::size_t capacity,
                                        std::uint64_t file_offset)

@@ -1,18 +1,18 @@
 // WAV files: byte access to the files the player reads and the recorder writes.
 //
-// The standard file underneath is unbuffered; the reader and the writer keep their own buffers,
-// so that every large transfer reaches the system in one call and a seek discards exactly what
-// it must. Failures carry the system's error text.
+// The file underneath is the system's own, unbuffered, and never inherited by a program that the
+// process starts; the reader and the writer keep their own buffers, so that every large transfer
+// reaches the system in one call and a seek discards exactly what it must. Failures carry the
+// system's error text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <span>
 #include <vector>
 
+#include "platform/native_file.hpp"
 #include "platform/result.hpp"
 
 namespace koral {
@@ -32,16 +32,14 @@ class RawFile {
   Status read_exact(std::span<std::uint8_t> out);
   Status write(std::span<const std::uint8_t> bytes);
   Status seek(std::uint64_t offset);
-  Result<std::uint64_t> tell();
   // Moves to the end and gives the file's length.
   Result<std::uint64_t> seek_end();
   void close();
 
  private:
-  explicit RawFile(std::unique_ptr<std::filebuf> buf) : buf_(std::move(buf)) {}
-  Result<std::uint64_t> seek_to(std::streamoff offset, std::ios_base::seekdir dir);
+  explicit RawFile(NativeFile file) : file_(std::move(file)) {}
 
-  std::unique_ptr<std::filebuf> buf_;
+  NativeFile file_;
 };
 
 class BufferedFileReader {

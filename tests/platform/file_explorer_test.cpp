@@ -1,5 +1,6 @@
 #include "platform/file_explorer.hpp"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,15 +24,17 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 
 // A stand-in for the explorer, first on PATH: it writes its arguments to a file, each ended by
-// a NUL byte, and ends.
+// a NUL byte, and the descriptors it was started with (as `ls -l` shows their targets) to
+// another, and ends.
 class FakeExplorer {
  public:
   FakeExplorer() {
-    const auto script =
-        folder_.write("xdg-open",
-                      "#!/bin/sh\n"
-                      "printf '%s\\0' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
-                      "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args\"\n");
+    const auto script = folder_.write("xdg-open",
+                                      "#!/bin/sh\n"
+                                      "here=\"$(dirname \"$0\")\"\n"
+                                      "ls -l /proc/$$/fd/ > \"$here/fds\"\n"
+                                      "printf '%s\\0' \"$@\" > \"$here/args.tmp\"\n"
+                                      "mv \"$here/args.tmp\" \"$here/args\"\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     const char* old = std::getenv("PATH");
     path_.emplace("PATH", folder_.path().string() + ":" + (old ? old : "/usr/bin:/bin"));
@@ -55,6 +58,9 @@ class FakeExplorer {
     }
     return std::nullopt;
   }
+
+  // The descriptors of its run; call once arguments() has come.
+  std::string descriptors() const { return test::read_file(folder_ / "fds"); }
 
   const test::TempDir& folder() const { return folder_; }
 
@@ -105,6 +111,21 @@ TEST(FileExplorer, ARelativeNameThatLooksLikeAnOptionGoesOverAsAnAbsolutePath) {
   ASSERT_TRUE(open_in_explorer("--help me"));
   const auto expected = (std::filesystem::current_path() / "--help me").string();
   EXPECT_THAT(explorer.arguments(), ::testing::Optional(ElementsAre(expected)));
+  EXPECT_TRUE(no_children_within(20s)) << ::testing::PrintToString(child_states());
+}
+
+TEST(FileExplorer, TheExplorerInheritsNoDescriptorOfTheProgram) {
+  FakeExplorer explorer;
+  // A descriptor left open for a started program, as a library may leave one.
+  const auto kept = explorer.folder().write("kept-open.wav", "RIFF");
+  const int fd = ::open(kept.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(open_in_explorer(explorer.folder().path()));
+  ASSERT_TRUE(explorer.arguments().has_value());
+  ::close(fd);
+  const std::string fds = explorer.descriptors();
+  EXPECT_THAT(fds, ::testing::HasSubstr("/dev/null"));  // its standard input
+  EXPECT_THAT(fds, ::testing::Not(::testing::HasSubstr(kept.string()))) << fds;
   EXPECT_TRUE(no_children_within(20s)) << ::testing::PrintToString(child_states());
 }
 

@@ -81,8 +81,11 @@ void tune_window(App& app, const FrameValues& frame) {
                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
     ImGui::SetNextItemWidth(TUNE_FIELD_WIDTH);
-    const bool entered =
-        ImGui::InputText("##khz", &app.tune_text, ImGuiInputTextFlags_EnterReturnsTrue);
+    // Wholly selected whenever it takes the keyboard, so that typing replaces the frequency: the
+    // toolkit would otherwise keep the caret where the last opening's typing ended.
+    const bool entered = ImGui::InputText(
+        "##khz", &app.tune_text,
+        ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
     if (entered) tuned = tune_from_text(app, frame) == TuneResult::Tuned;
     // The field takes the keyboard (from the next frame on) when the window appears, so that
     // the frequency can be typed at once, and after an Enter that tuned nothing, for a

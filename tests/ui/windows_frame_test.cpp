@@ -18,6 +18,7 @@
 #include "ui/colour.hpp"
 #include "ui/frame.hpp"
 #include "ui/info_windows.hpp"
+#include "ui/keys.hpp"
 #include "ui/recorder.hpp"
 #include "ui/settings_window.hpp"
 #include "ui/windows.hpp"
@@ -412,6 +413,40 @@ TEST_F(MenuFrame, PlusAndMinusTypedIntoTheTuneBoxDoNotZoom) {
   in.type("+-");
   EXPECT_EQ(app->view_hz_per_px, zoom);
   EXPECT_EQ(app->tune_text, "+-");  // the whole text was selected when the field took the keys
+}
+
+// The toolkit keeps a field's caret from one opening to the next: typed at the old caret, a new
+// frequency would land inside the old one's digits and tune somewhere else.
+TEST_F(MenuFrame, EveryOpeningOfTheTuneBoxOffersTheReceiveFrequencyToTypeOver) {
+  const auto by_menu = [&] { choose("Comandi", "Sintonizza a…   Ctrl+F"); };
+  const auto by_keys = [&] {
+    shell.keys = {KeyPress{.key = ShellKey::F, .ctrl = true}};
+    in.frame();
+  };
+  struct Opening {
+    const char* how;
+    std::function<void()> open;
+    const char* typed;
+    double tuned_hz;
+  };
+  const Opening openings[] = {
+      {"first, from the menu", by_menu, "7030,5", 7030500.0},
+      {"second, with Ctrl+F", by_keys, "7010", 7010000.0},
+      {"third, from the menu", by_menu, "7041.25", 7041250.0},
+  };
+  for (const Opening& o : openings) {
+    SCOPED_TRACE(o.how);
+    const std::string shown = tune_text_of(app->settings.rx_hz);
+    o.open();
+    in.frames(2);
+    ASSERT_TRUE(app->tune_open);
+    EXPECT_FALSE(test::find_text(shown, TUNE_TITLE).empty()) << shown;
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    in.type(o.typed);
+    in.enter();
+    EXPECT_EQ(app->settings.rx_hz, o.tuned_hz);
+    EXPECT_FALSE(app->tune_open);
+  }
 }
 
 TEST_F(MenuFrame, ExitClosesTheWindow) {

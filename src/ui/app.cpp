@@ -7,6 +7,7 @@
 #include "engine/call_list.hpp"
 #include "platform/image/png.hpp"
 #include "ui/frame.hpp"
+#include "ui/info_windows.hpp"
 #include "ui/params.hpp"
 #include "ui/source_start.hpp"
 #include "ui/theme.hpp"
@@ -39,12 +40,20 @@ std::optional<TextureHandle> load_logo(ShellContext& shell) {
 
 }  // namespace
 
+void bring_into_range(Settings& settings) {
+  const Settings defaults;
+  for (const PaletteSlider& s : PALETTE_SLIDERS) {
+    settings.*s.field = palette_in_range(s, settings.*s.field, defaults.*s.field);
+  }
+}
+
 std::unique_ptr<App> make_app(ShellContext& shell, AppOptions options) {
   auto app = std::make_unique<App>();
   App& a = *app;
   const bool screenshot_mode = options.screenshot_path.has_value();
   a.data_dir = std::move(options.data_dir);
   a.settings = screenshot_mode ? default_settings(a.data_dir) : load_settings(a.data_dir);
+  bring_into_range(a.settings);
   a.fonts = load_fonts();
   set_theme_visuals(a.settings.dark_mode);
   a.engine_state = SharedEngineState(new_engine_state());

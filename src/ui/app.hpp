@@ -116,6 +116,10 @@ struct AppOptions {
 // engine thread, logo, first Start, window level. Never fails.
 std::unique_ptr<App> make_app(ShellContext& shell, AppOptions options);
 
+// Stored settings as the program takes them at start: the palette values a damaged or
+// hand-edited file may hold beyond the sliders' ranges are brought into them.
+void bring_into_range(Settings& settings);
+
 // At exit: the zoom into the settings, settings.json and callsigns.json saved (nothing in
 // screenshot mode). Before the engine's first full publication the stored call list is kept.
 void app_on_exit(App& app);

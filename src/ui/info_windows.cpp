@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "ui/app.hpp"
@@ -29,13 +31,24 @@ void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.si
 
 }  // namespace
 
+float palette_in_range(const PaletteSlider& slider, float value, float otherwise) {
+  if (std::isnan(value)) return otherwise;
+  return std::clamp(value, slider.min, slider.max);
+}
+
 void waterfall_settings_window(App& app) {
   bool open = true;
   if (begin_small(WATERFALL_SETTINGS_TITLE, WATERFALL_SETTINGS_PLACE, open)) {
-    // Bound to the live settings: the palette follows while a slider moves.
+    // Bound to the live settings: the palette follows while a slider moves. A value typed in
+    // (Ctrl+click) is clamped too; the toolkit's clamp lets a NaN through.
     for (const PaletteSlider& s : PALETTE_SLIDERS) {
+      float& value = app.settings.*s.field;
+      const float before = value;
       ImGui::SetNextItemWidth(SLIDER_WIDTH);
-      ImGui::SliderFloat(std::string(s.label).c_str(), &(app.settings.*s.field), s.min, s.max);
+      if (ImGui::SliderFloat(std::string(s.label).c_str(), &value, s.min, s.max, "%.3f",
+                             ImGuiSliderFlags_AlwaysClamp)) {
+        value = palette_in_range(s, value, before);
+      }
     }
   }
   ImGui::End();

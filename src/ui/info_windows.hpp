@@ -22,6 +22,9 @@ inline constexpr std::array<PaletteSlider, 3> PALETTE_SLIDERS{{
     {"Gamma", &Settings::gamma, 0.3f, 3.0f},
 }};
 
+// A palette value brought into its slider's range; `otherwise` for one that is no number.
+float palette_in_range(const PaletteSlider& slider, float value, float otherwise);
+
 struct KeyHelp {
   std::string_view command;
   std::string_view description;

@@ -78,6 +78,33 @@ TEST_F(AppTest, StartsFromTheStoredSettingsAndSendsTheFirstStart) {
             "Banda dimostrativa 40 m");
 }
 
+// A hand-edited or damaged file holds palette values that no slider gives: the waterfall would
+// turn to speckle, the strip black.
+TEST_F(AppTest, StoredPaletteValuesAreBroughtIntoTheSlidersRangesAtStart) {
+  struct Case {
+    float brightness, contrast, gamma;  // stored
+    float want_brightness, want_contrast, want_gamma;
+  };
+  const Case cases[] = {
+      {-3e38f, 5.0f, 0.0f, -1.0f, 1.0f, 0.3f},
+      {2.0f, -0.5f, 30.0f, 1.0f, 0.0f, 3.0f},
+      {0.25f, 0.0f, 3.0f, 0.25f, 0.0f, 3.0f},  // inside: as stored
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.brightness);
+    Settings stored = default_settings(dir.path());
+    stored.brightness = c.brightness;
+    stored.contrast = c.contrast;
+    stored.gamma = c.gamma;
+    save_settings(stored, dir.path());
+    const std::unique_ptr<App> app = make(std::nullopt, no_source);
+    EXPECT_EQ(app->settings.brightness, c.want_brightness);
+    EXPECT_EQ(app->settings.contrast, c.want_contrast);
+    EXPECT_EQ(app->settings.gamma, c.want_gamma);
+    EXPECT_TRUE(app->settings_edit == app->settings);
+  }
+}
+
 TEST_F(AppTest, ScreenshotModeStartsFromTheDefaultsMutedAndAtItsOwnLevel) {
   Settings stored = default_settings(dir.path());
   stored.always_on_top = true;

@@ -265,6 +265,41 @@ TEST_F(WindowFrame, ThePaletteSlidersReachTheEndsOfTheirRanges) {
   EXPECT_TRUE(b.commands().empty());
 }
 
+// A value typed into a slider (Ctrl+click, where "*" multiplies the value shown) stays within
+// the slider's range; one that is no number leaves the value as it was.
+TEST_F(WindowFrame, AValueTypedIntoAPaletteSliderStaysInItsRange) {
+  struct Case {
+    std::string_view label;
+    float Settings::*field;
+    const char* typed;
+    float expected;
+  };
+  const Case cases[] = {
+      {"Contrasto", &Settings::contrast, "5", 1.0f},
+      {"Gamma", &Settings::gamma, "0", 0.3f},
+      {"Luminosità", &Settings::brightness, "1e39", 1.0f},  // beyond a float: infinity
+      {"Luminosità", &Settings::brightness, "-2", -1.0f},
+      {"Contrasto", &Settings::contrast, "0.25", 0.25f},
+      {"Luminosità", &Settings::brightness, "0", 0.0f},
+      {"Luminosità", &Settings::brightness, "*1e39", 0.0f},  // 0 times infinity: no number
+  };
+  app.waterfall_settings_open = true;
+  auto in = input([&] { waterfall_settings_window(app); });
+  in.frames(2);
+  const float left = test::content_start(WATERFALL_SETTINGS_TITLE).x;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " " + c.typed);
+    const test::TextOnScreen label = test::lowest_text(c.label, WATERFALL_SETTINGS_TITLE);
+    ImGui::GetIO().KeyCtrl = true;  // a Ctrl+click makes the slider a text field
+    in.click(ImVec2(left + 20.0f, label.cy()));
+    ImGui::GetIO().KeyCtrl = false;
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    in.type(c.typed);
+    in.enter();
+    EXPECT_EQ(app.settings.*c.field, c.expected);
+  }
+}
+
 TEST_F(WindowFrame, TheGammaMovedWhileTheSettingsWindowIsOpenStaysAfterItsOK) {
   app.device_lists = DeviceLists{};  // listed once already
   open_settings_dialog(app);

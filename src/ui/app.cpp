@@ -1,5 +1,6 @@
 #include "ui/app.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -44,6 +45,10 @@ void bring_into_range(Settings& settings) {
   const Settings defaults;
   for (const PaletteSlider& s : PALETTE_SLIDERS) {
     settings.*s.field = palette_in_range(s, settings.*s.field, defaults.*s.field);
+  }
+  for (double Settings::*f : {&Settings::lo_hz, &Settings::rx_hz}) {
+    double& hz = settings.*f;
+    hz = hz > 0.0 ? std::min(hz, MAX_FREQUENCY_HZ) : defaults.*f;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "ui/file_dialogs.hpp"
 #include "ui/fonts.hpp"
 #include "ui/screenshot.hpp"
+#include "wav/wav_info.hpp"
 
 namespace koral {
 
@@ -117,8 +118,11 @@ struct AppOptions {
 std::unique_ptr<App> make_app(ShellContext& shell, AppOptions options);
 
 // Stored settings as the program takes them at start: the palette values a damaged or
-// hand-edited file may hold beyond the sliders' ranges are brought into them.
+// hand-edited file may hold beyond the sliders' ranges are brought into them, and the centre and
+// receive frequencies into 0 < f <= MAX_FREQUENCY_HZ (the default's value for one not above 0).
 void bring_into_range(Settings& settings);
+// The same bound as a recording's QRG entry.
+inline constexpr double MAX_FREQUENCY_HZ = WAV_QRG_MAX_HZ;
 
 // At exit: the zoom into the settings, settings.json and callsigns.json saved (nothing in
 // screenshot mode). Before the engine's first full publication the stored call list is kept.

@@ -75,10 +75,14 @@ std::vector<Tick> scale_ticks(double f_bottom, double f_top, double step) {
   std::vector<Tick> ticks;
   const double minor = step / 5.0;
   if (!std::isfinite(f_bottom) || !std::isfinite(f_top) || !(minor > 0.0)) return ticks;
-  for (double t = std::floor(f_bottom / minor) * minor; t <= f_top && ticks.size() < MAX_TICKS;
-       t += minor) {
+  for (double t = std::floor(f_bottom / minor) * minor; t <= f_top && ticks.size() < MAX_TICKS;) {
     ticks.push_back(
         Tick{.hz = t, .major = std::fabs(std::round(t / step) * step - t) < 0.1 * minor});
+    // So far out that a minor step is lost in the frequency's rounding, the next tick would be
+    // the same one again.
+    const double next = t + minor;
+    if (next == t) break;
+    t = next;
   }
   return ticks;
 }

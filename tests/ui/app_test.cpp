@@ -19,6 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+Result<OpenedSource> no_source(const StartParams&) { return Failure{"nessuna sorgente"}; }
+
 class AppTest : public testing::Test {
  protected:
   test::NoSoundServer no_sound;
@@ -41,6 +43,16 @@ class AppTest : public testing::Test {
              .utc_set_at = now}};
   }
 
+  // An application started from a settings.json of the defaults changed by `edit`.
+  std::unique_ptr<App> started_from(const std::function<void(Settings&)>& edit) {
+    Settings stored = default_settings(dir.path());
+    edit(stored);
+    save_settings(stored, dir.path());
+    std::unique_ptr<App> app = make(std::nullopt, no_source);
+    EXPECT_TRUE(app->settings_edit == app->settings);
+    return app;
+  }
+
   static bool wait_for(App& app, const std::function<bool(const EngineState&)>& done) {
     const auto limit = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < limit) {
@@ -50,8 +62,6 @@ class AppTest : public testing::Test {
     return false;
   }
 };
-
-Result<OpenedSource> no_source(const StartParams&) { return Failure{"nessuna sorgente"}; }
 
 TEST_F(AppTest, StartsFromTheStoredSettingsAndSendsTheFirstStart) {
   Settings stored = default_settings(dir.path());
@@ -92,16 +102,39 @@ TEST_F(AppTest, StoredPaletteValuesAreBroughtIntoTheSlidersRangesAtStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.brightness);
-    Settings stored = default_settings(dir.path());
-    stored.brightness = c.brightness;
-    stored.contrast = c.contrast;
-    stored.gamma = c.gamma;
-    save_settings(stored, dir.path());
-    const std::unique_ptr<App> app = make(std::nullopt, no_source);
+    const std::unique_ptr<App> app = started_from([&](Settings& s) {
+      s.brightness = c.brightness;
+      s.contrast = c.contrast;
+      s.gamma = c.gamma;
+    });
     EXPECT_EQ(app->settings.brightness, c.want_brightness);
     EXPECT_EQ(app->settings.contrast, c.want_contrast);
     EXPECT_EQ(app->settings.gamma, c.want_gamma);
-    EXPECT_TRUE(app->settings_edit == app->settings);
+  }
+}
+
+// A hand-edited centre of 1e300 Hz made the scale build ticks that never advanced, frame
+// after frame; no frequency the program receives lies beyond 10 GHz or at 0 Hz and below.
+TEST_F(AppTest, StoredFrequenciesAreBroughtIntoTheReceivableRangeAtStart) {
+  const Settings defaults = default_settings(dir.path());
+  struct Case {
+    double lo_hz, rx_hz;  // stored
+    double want_lo_hz, want_rx_hz;
+  };
+  const Case cases[] = {
+      {1e300, 2e10, 10e9, 10e9},
+      {0.0, -7024180.0, defaults.lo_hz, defaults.rx_hz},  // no frequency at all: the default's
+      {10e9, 0.5, 10e9, 0.5},                            // inside: as stored
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lo_hz);
+    const std::unique_ptr<App> app = started_from([&](Settings& s) {
+      s.lo_hz = c.lo_hz;
+      s.rx_hz = c.rx_hz;
+    });
+    EXPECT_EQ(app->settings.lo_hz, c.want_lo_hz);
+    EXPECT_EQ(app->settings.rx_hz, c.want_rx_hz);
+    EXPECT_EQ(app->engine_params.copy().rx_hz, c.want_rx_hz);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -64,6 +66,19 @@ TEST(ScaleTicks, MinorTicksEveryFifthOfTheStepMajorOnTheStep) {
     }
   }
   EXPECT_EQ(majors, 9);  // 9450 Hz of view
+}
+
+// So far out that a minor step no longer changes the frequency (a hand-edited centre of
+// 1e300 Hz): each tick is a frequency of its own, and their count follows the view's height.
+TEST(ScaleTicks, AStepThatNoLongerAdvancesEndsTheTicks) {
+  const double centre = 1e300;
+  const double half = 1e286;  // a few of the doubles' steps there
+  const std::vector<Tick> ticks = scale_ticks(centre - half, centre + half, tick_step(15.0));
+  ASSERT_FALSE(ticks.empty());
+  EXPECT_LE(ticks.size(), 4u);
+  EXPECT_EQ(std::adjacent_find(ticks.begin(), ticks.end(),
+                               [](const Tick& a, const Tick& b) { return b.hz <= a.hz; }),
+            ticks.end());
 }
 
 TEST(TickLabel, KhzWithDecimalsBelowAKilohertzStepOrTheSignedOffset) {

@@ -30,6 +30,10 @@ void change_band(App& app, std::size_t i, double span, double centre) {
   app.status_line = "Banda " + std::string(BANDS[i].band_name);
 }
 
+double band_change_centre(const App& app, const FrameValues& frame) {
+  return engine_caught_up(app, frame.starts_taken) ? frame.centre : app.settings.lo_hz;
+}
+
 void go_to_band_start(App& app, const FrameValues& frame) {
   go_to_band_start(app, frame, app.settings.rx_hz);
 }

@@ -36,6 +36,10 @@ std::size_t current_band(double centre_hz);
 // of the span above the slice's lower edge, the receive frequency keeping its offset.
 void change_band(App& app, std::size_t i, double span, double centre);
 
+// The centre a band change starts from: the frame's, or the centre last asked for (`lo_hz`)
+// while a retune is still on its way and the frame shows the slice being left.
+double band_change_centre(const App& app, const FrameValues& frame);
+
 // Tunes to 500 Hz above the start of the band of the selected plan that holds the receive
 // frequency; nothing when none does.
 void go_to_band_start(App& app, const FrameValues& frame);

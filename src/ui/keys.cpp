@@ -63,9 +63,10 @@ void apply_shortcut_keys(App& app, const ShortcutKeys& keys,
   if (keys.ctrl && (keys.page_up || keys.page_down)) {
     switch (band_change_offer(app, starts_taken, source_started)) {
       case BandChange::Available: {
-        const std::size_t i = current_band(frame.centre);
+        const double centre = band_change_centre(app, frame);
+        const std::size_t i = current_band(centre);
         const std::size_t to = keys.page_up ? std::min<std::size_t>(i, 7) + 1 : (i == 0 ? 0 : i - 1);
-        change_band(app, to, frame.span, frame.centre);
+        change_band(app, to, frame.span, centre);
         break;
       }
       case BandChange::FixedCentre:

@@ -123,7 +123,7 @@ void apply_toolbar(App& app, const ToolbarActions& a, const FrameValues& frame) 
   }
   if (a.band &&
       band_change_offer(app, frame.starts_taken, frame.source_started) == BandChange::Available) {
-    change_band(app, *a.band, frame.span, frame.centre);
+    change_band(app, *a.band, frame.span, band_change_centre(app, frame));
   }
   if (a.rx_locked) s.rx_locked = !s.rx_locked;
   if (a.go_to_rx) app.view_center_hz = s.rx_hz;

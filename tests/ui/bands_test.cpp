@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "bare_app.hpp"
+#include "ui/keys.hpp"
+#include "ui/toolbar.hpp"
 
 namespace koral {
 namespace {
@@ -30,6 +35,51 @@ TEST(ChangeBand, MovesTheCentreTheReceiveFrequencyAndTheView) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(std::get<cmd::SetCenter>(sent[0]).hz, 14076800.0);
   EXPECT_EQ(b.app.starts_sent, 1u);
+}
+
+// A second change before the engine has taken the first: the frame still shows the slice being
+// left, so the band and the offset are taken from the centre last asked for.
+TEST(ChangeBand, TwoChangesWithinOneEnginePassStartFromTheCentreLastAskedFor) {
+  struct Case {
+    const char* name;
+    std::function<void(App&, const FrameValues&)> change;
+    double first_hz, second_hz;  // the two centres asked for
+  };
+  const auto keys = [](bool up) {
+    return [up](App& app, const FrameValues& frame) {
+      const ShortcutKeys k{.page_up = up, .page_down = !up, .ctrl = true};
+      apply_shortcut_keys(app, k, {}, frame, frame.starts_taken, frame.source_started);
+    };
+  };
+  int box_choice = 0;
+  const std::size_t box_bands[] = {6, 5};  // "15 m", then "17 m"
+  const Case cases[] = {
+      {"Ctrl+PgSu twice", keys(true), 10138400.0, 14038400.0},
+      {"Ctrl+PgGiù twice", keys(false), 3538400.0, 1848400.0},
+      {"the band box twice",
+       [&](App& app, const FrameValues& frame) {
+         apply_toolbar(app, ToolbarActions{.band = box_bands[box_choice++]}, frame);
+       },
+       21038400.0, 18106400.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::BareApp b;
+    b.app.settings.source = Source::Perseus;
+    b.app.settings.lo_hz = 7038400.0;
+    b.app.settings.rx_hz = 7024180.0;
+    FrameValues frame = FrameValues::of(96000.0, 7038400.0, 600.0f);
+    frame.source_started = true;
+    c.change(b.app, frame);
+    c.change(b.app, frame);  // the engine's state has not moved
+    EXPECT_EQ(b.app.settings.lo_hz, c.second_hz);
+    EXPECT_EQ(b.app.settings.rx_hz, c.second_hz - 14220.0);
+    std::vector<double> asked;
+    for (const EngineCommand& command : b.commands()) {
+      asked.push_back(std::get<cmd::SetCenter>(command).hz);
+    }
+    EXPECT_EQ(asked, (std::vector<double>{c.first_hz, c.second_hz}));
+  }
 }
 
 TEST(ChangeBand, NeverPutsTheSliceBelowZeroAndIgnoresABandBeyondTheTable) {

@@ -8,6 +8,7 @@
 #include "ui/keys.hpp"
 #include "ui/panels.hpp"
 #include "ui/screenshot.hpp"
+#include "ui/toolbar.hpp"
 
 namespace koral {
 
@@ -59,7 +60,12 @@ void lay_out_panels(App& app, ShellContext& shell, const FrameValues& frame) {
   ImGui::SetNextWindowPos(ImVec2(0.0f, menu_h));
   ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, display_h));
   float toolbar_h = 0.0f;
-  if (ImGui::Begin("##toolbar", nullptr, PANEL_FLAGS | ImGuiWindowFlags_AlwaysAutoResize)) {
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding,
+                      ImVec2(TOOLBAR_WINDOW_PADDING_X, style.WindowPadding.y));
+  const bool toolbar_shown =
+      ImGui::Begin("##toolbar", nullptr, PANEL_FLAGS | ImGuiWindowFlags_AlwaysAutoResize);
+  ImGui::PopStyleVar();
+  if (toolbar_shown) {
     toolbar_h = ImGui::GetWindowHeight();
     ImGui::Dummy(ImVec2(0.0f, 2.0f));
     toolbar(app, frame);

@@ -8,6 +8,7 @@
 #include "ui/app.hpp"
 #include "ui/colour.hpp"
 #include "ui/recorder.hpp"
+#include "ui/widgets.hpp"
 #include "ui/windows.hpp"
 
 namespace koral {
@@ -56,7 +57,7 @@ std::string label_with_id(std::string_view text, const char* id) {
   return std::string(text) + "###" + id;
 }
 
-void control_row(const RecorderControls& c, RecorderOutcome& out) {
+void control_row(const RecorderControls& c, bool dark_mode, RecorderOutcome& out) {
   if (ImGui::Button("Cartella…")) out.action = RecorderAction::Folder;
   hover_text("Cartella delle registrazioni");
 
@@ -84,8 +85,7 @@ void control_row(const RecorderControls& c, RecorderOutcome& out) {
   });
 
   ImGui::SameLine();
-  const ImVec2 loop_size = ImGui::CalcTextSize("Ciclo");
-  if (ImGui::Selectable("Ciclo", c.loop_selected, 0, loop_size)) {
+  if (toggle_button("Ciclo", c.loop_selected, dark_mode)) {
     out.action = c.loop_selected ? RecorderAction::LoopOff : RecorderAction::LoopOn;
   }
   hover_text("Riproduzione in ciclo");
@@ -144,7 +144,7 @@ RecorderOutcome draw_recorder(const RecorderView& view) {
                                       ImVec2(RECORDER_WIDTH, FLT_MAX));
   if (ImGui::Begin(std::string(RECORDER_TITLE).c_str(), &out.open,
                    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
-    control_row(c, out);
+    control_row(c, view.dark_mode, out);
     ImGui::Separator();
     if (view.recording) {
       char line[512];

@@ -64,7 +64,8 @@ constexpr const char* SHOW_599 = "Mostra 599";
 constexpr const char* CLEAR_LABELS = "Cancella etichette";
 constexpr const char* CLEAR_LABELS_TIP = "Cancella tutte le etichette e riparti da zero";
 
-constexpr float FILTER_DRAG_WIDTH = 56.0f;
+// The drag is as wide as its widest value.
+constexpr const char* WIDEST_FILTER = "700 Hz";
 
 }  // namespace
 
@@ -142,12 +143,15 @@ void toolbar(App& app, const FrameValues& frame) {
   ToolbarActions act;
   const ImGuiStyle& style = ImGui::GetStyle();
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(TOOLBAR_SPACING, style.ItemSpacing.y));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                      ImVec2(TOOLBAR_FRAME_PADDING_X, TOOLBAR_FRAME_PADDING_Y));
   const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
   RowFlow flow(right, TOOLBAR_SPACING);
   const float frame_h = ImGui::GetFrameHeight();
 
+  const float window_x = ImGui::GetWindowPos().x;
   const auto place = [&](float width) {
-    if (flow.same_row(width)) ImGui::SameLine();
+    if (flow.same_row(width)) ImGui::SameLine(flow.next_x() - window_x);
   };
   const auto placed = [&](const char* tooltip) {
     if (tooltip) item_tooltip(tooltip);
@@ -160,9 +164,8 @@ void toolbar(App& app, const FrameValues& frame) {
     return clicked;
   };
   const auto toggle = [&](const char* label, bool on, const char* tooltip) {
-    const ImVec2 size(text_width(label), 0.0f);
-    place(size.x);
-    const bool clicked = ImGui::Selectable(label, on, 0, size);
+    place(toggle_width(label));
+    const bool clicked = toggle_button(label, on, s.dark_mode);
     placed(tooltip);
     return clicked;
   };
@@ -207,8 +210,9 @@ void toolbar(App& app, const FrameValues& frame) {
   label(FILTER);
   {
     float bw = s.filter_bw;
-    place(FILTER_DRAG_WIDTH);
-    ImGui::SetNextItemWidth(FILTER_DRAG_WIDTH);
+    const float width = button_width(WIDEST_FILTER);
+    place(width);
+    ImGui::SetNextItemWidth(width);
     if (ImGui::DragFloat("##filter", &bw, FILTER_DRAG_HZ_PER_POINT, FILTER_MIN_HZ, FILTER_MAX_HZ,
                          "%.0f Hz", ImGuiSliderFlags_AlwaysClamp)) {
       act.filter_bw = bw;
@@ -268,7 +272,7 @@ void toolbar(App& app, const FrameValues& frame) {
     placed(nullptr);
   }
   act.clear_labels = button(CLEAR_LABELS, CLEAR_LABELS_TIP);
-  ImGui::PopStyleVar();
+  ImGui::PopStyleVar(2);
 
   apply_toolbar(app, act, frame);
 }

@@ -61,7 +61,11 @@ inline constexpr double WHOLE_BAND_HZ_PER_PX = 1e9;
 inline constexpr float FILTER_DRAG_HZ_PER_POINT = 2.0f;
 inline constexpr float FILTER_MIN_HZ = 20.0f;
 inline constexpr float FILTER_MAX_HZ = 700.0f;
-inline constexpr float TOOLBAR_SPACING = 5.0f;
+// Tighter than the toolkit's own, so that every item fits one row of the default window.
+inline constexpr float TOOLBAR_SPACING = 2.0f;
+inline constexpr float TOOLBAR_FRAME_PADDING_X = 1.0f;
+inline constexpr float TOOLBAR_FRAME_PADDING_Y = 2.0f;
+inline constexpr float TOOLBAR_WINDOW_PADDING_X = 4.0f;
 inline constexpr ThemeColour FREQUENCY_COLOUR{rgb(120, 190, 255), rgb(20, 40, 120)};
 
 std::string_view start_stop_text(bool running);

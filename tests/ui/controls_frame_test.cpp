@@ -119,21 +119,34 @@ TEST_F(ControlsFrame, TheBandBoxShowsOnlyWhileThePerseusRuns) {
   EXPECT_EQ(app.settings.lo_hz, 14038400.0);
 }
 
-TEST_F(ControlsFrame, TheToolbarWrapsOntoMoreRowsInANarrowWindow) {
-  ImGui::GetIO().DisplaySize = ImVec2(1500.0f, 820.0f);
-  frames(3);
-  const float one_row = app.panels.toolbar;
-  EXPECT_EQ(only("Ferma", TOOLBAR).cy(), only("Cancella etichette", TOOLBAR).cy());
+// The widest row: "Ferma", the Perseus band box and a frequency of five kHz digits.
+TEST_F(ControlsFrame, TheToolbarFitsOneRowOfTheDefaultWindowAndWrapsInTheNarrowest) {
+  app.settings.source = Source::Perseus;
+  app.settings.rx_hz = 28025500.0;
+  app.engine_state.with([](EngineState& s) { s.centre_hz = 28030000.0; });
+  for (const bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    app.settings.dark_mode = dark;
+    ImGui::GetIO().DisplaySize = ImVec2(1360.0f, 820.0f);
+    frames(3);
+    const float one_row = app.panels.toolbar;
+    only("Banda 10 m", TOOLBAR);
+    only("28 025.500", TOOLBAR);
+    const test::TextOnScreen first = only("Ferma", TOOLBAR);
+    const test::TextOnScreen last = only("Cancella etichette", TOOLBAR);
+    EXPECT_EQ(first.cy(), last.cy());
+    EXPECT_LT(last.x1, 1360.0f);
 
-  ImGui::GetIO().DisplaySize = ImVec2(560.0f, 820.0f);
-  frames(3);
-  const test::TextOnScreen last = only("Cancella etichette", TOOLBAR);
-  EXPECT_GT(last.y0, only("Ferma", TOOLBAR).y1);
-  EXPECT_LT(last.x1, 560.0f);
-  EXPECT_LT(only("Tutta la banda", TOOLBAR).x1, 560.0f);
-  EXPECT_GT(app.panels.toolbar, one_row * 1.8f);
-  // The panels below follow the toolbar's height.
-  EXPECT_GT(only("In ricezione", "##status").y0, 700.0f);
+    ImGui::GetIO().DisplaySize = ImVec2(960.0f, 560.0f);
+    frames(3);
+    const test::TextOnScreen wrapped = only("Cancella etichette", TOOLBAR);
+    EXPECT_GT(wrapped.y0, only("Ferma", TOOLBAR).y1);
+    EXPECT_LT(wrapped.x1, 960.0f);
+    EXPECT_LT(only("Tutta la banda", TOOLBAR).x1, 960.0f);
+    EXPECT_GT(app.panels.toolbar, one_row + 15.0f);  // a row more
+    // The panels below follow the toolbar's height.
+    EXPECT_GT(only("In ricezione", "##status").y0, 520.0f);
+  }
 }
 
 TEST_F(ControlsFrame, TheStatusBarShowsTheEnginesStateInItsColours) {

@@ -205,6 +205,11 @@ TEST(RowFlow, ItemsGoOnTheRowUntilTheNextWouldPassTheEdge) {
   EXPECT_FALSE(flow.same_row(1.0f));
   flow.placed(40.0f);  // the next row
   EXPECT_TRUE(flow.same_row(10.0f));
+  // An item that ends between two points puts the next one on the following whole point.
+  flow.placed(40.2f);
+  EXPECT_EQ(flow.next_x(), 46.0f);
+  EXPECT_TRUE(flow.same_row(54.0f));
+  EXPECT_FALSE(flow.same_row(54.5f));
 }
 
 }  // namespace

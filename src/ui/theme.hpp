@@ -5,7 +5,7 @@ namespace koral {
 
 struct App;
 
-// The toolkit's dark or light visuals on the current context.
+// The toolkit's dark or light visuals on the current context, with opaque windows and menus.
 void set_theme_visuals(bool dark);
 
 // The switch of the toolbar and the "Vista" menu: the visuals of `dark_mode`, then

@@ -1,6 +1,7 @@
 // How the real program's window reads on the screen of an X server of the test's own, in both
-// themes: the toolbar's switches against its labels and push buttons. The places come from the
-// same frames run without a window (the twin), the colours from the window's pixels.
+// themes: the toolbar's switches against its labels and push buttons, and the secondary windows
+// over the waterfall. The places come from the same frames run without a window (the twin), the
+// colours from the window's pixels.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "app/settings.hpp"
+#include "support/gui/gui_input.hpp"
 #include "support/gui/twin.hpp"
 #include "support/program_run.hpp"
 #include "support/pulse_server.hpp"
@@ -58,8 +60,21 @@ class WindowLook : public testing::TestWithParam<bool> {
     window = test::find_window(xvfb.display(), "KORALDEMIN");
     ASSERT_TRUE(window.has_value()) << run->report();
     std::this_thread::sleep_for(1s);  // the first frames
+    grab();
+  }
+
+  void grab() {
     picture = test::grab_window(xvfb.display(), *window);
     ASSERT_TRUE(picture.has_value());
+  }
+
+  // The same click in the twin and on the program's window.
+  void click(std::string_view text, std::string_view in) {
+    const test::TextOnScreen t = twin.click(text, in);
+    ASSERT_TRUE(
+        test::click(xvfb.display(), *window, static_cast<int>(t.cx()), static_cast<int>(t.cy())));
+    ASSERT_TRUE(test::xdotool(xvfb.display(), {"mousemove", "1590", "990"}));
+    std::this_thread::sleep_for(400ms);
   }
 
   Rgb at(int x, int y) const {
@@ -127,6 +142,26 @@ TEST_P(WindowLook, SwitchesAreFramedFilledWhenOnAndApartFromTheirNeighbours) {
   EXPECT_FALSE(edge("Filtro", off_border, +1).has_value());
   const test::TextOnScreen button = twin.find("Nominativi", TOOLBAR);
   EXPECT_NE(at(static_cast<int>(button.x0) - 1, static_cast<int>(button.cy())), on_fill);
+}
+
+TEST_P(WindowLook, AWindowOverTheWaterfallHidesItWhole) {
+  Settings s = default_settings(data / "KORALDEMIN");
+  s.dark_mode = dark();
+  start(s);
+  click("Aiuto", "##MainMenuBar");
+  click("Informazioni", "##Menu_00");
+  grab();
+  // Right of the logo the window holds nothing: one colour, whatever the waterfall behind it.
+  const ImVec2 content = test::content_start("Informazioni");
+  const int x0 = static_cast<int>(content.x) + 140;
+  const int y0 = static_cast<int>(content.y) + 30;
+  ASSERT_LT(x0 + 40, 1360 - 446);  // over the waterfall
+  const Rgb background = at(x0, y0);
+  int others = 0;
+  for (int y = y0; y < y0 + 40; ++y) {
+    for (int x = x0; x < x0 + 40; ++x) others += at(x, y) != background ? 1 : 0;
+  }
+  EXPECT_EQ(others, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothThemes, WindowLook, testing::Values(true, false),

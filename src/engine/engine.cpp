@@ -36,6 +36,9 @@ constexpr MonoDuration IDLE_SLEEP = milliseconds(30);
 constexpr MonoDuration LIVE_WAIT = milliseconds(200);
 constexpr MonoDuration PUBLISH_PERIOD = milliseconds(100);
 
+// Before the reason a recording ended on: a write that failed, a file that could not be made.
+constexpr std::string_view RECORDING_CUT = "Registrazione interrotta: ";
+
 // The memory a Start may claim for one source, and what the buffers that grow with the rate
 // take per hertz: the block, a live source's catch-up bite, the recorder's bytes of a bite and
 // the pipeline's own sample buffers.
@@ -156,7 +159,10 @@ class Engine {
   FullPublication prepare_full_publication(bool preparing);
 
   void set_status(std::string_view text, std::optional<bool> receiving);
-  void stop_recorder();
+  // Finalises a running recording; a failure means its end did not reach the disk.
+  Status stop_recorder();
+  // A recording that ended on a failure: the reason is shown, the recording line goes.
+  void recording_cut(const std::string& reason);
   void set_recording_qrg(std::int64_t qrg);
   void follow_recording();
 
@@ -261,7 +267,7 @@ bool Engine::guarded(F&& step) noexcept {
 // recording is finalised, and the call map is kept for the next source where it can be.
 void Engine::recover(const char* what) noexcept {
   try {
-    stop_recorder();
+    (void)stop_recorder();
   } catch (...) {
     recorder_.reset();
     recording_spec_.reset();
@@ -278,7 +284,7 @@ void Engine::recover(const char* what) noexcept {
 }
 
 void Engine::shutdown() {
-  stop_recorder();
+  (void)stop_recorder();  // nobody is left to be told
   saved_calls_.clear();
   pipeline_.reset();
   source_ = std::monostate{};
@@ -435,7 +441,7 @@ void Engine::handle(cmd::StartRecording& c) {
     state_.with([&](EngineState& s) { s.error = std::move(message); });
     return;
   }
-  stop_recorder();
+  if (Status finalised = stop_recorder(); !finalised) recording_cut(finalised.error());
   recorder_ = std::move(created).value();
   recording_spec_ =
       RecordingSpec{.path = std::move(c.path), .info = std::move(info), .sample_rate = rate};
@@ -443,7 +449,10 @@ void Engine::handle(cmd::StartRecording& c) {
 }
 
 void Engine::handle(cmd::StopRecording&) {
-  stop_recorder();
+  if (Status finalised = stop_recorder(); !finalised) {
+    recording_cut(finalised.error());
+    return;
+  }
   state_.with([](EngineState& s) { s.recording.reset(); });
 }
 
@@ -484,12 +493,22 @@ void Engine::handle(cmd::SetCenter& c) {
 
 // ---- recording ----
 
-void Engine::stop_recorder() {
+Status Engine::stop_recorder() {
+  Status finalised = Done{};
   if (recorder_) {
-    (void)finalize_wav(std::move(*recorder_));  // an error leaves the sizes 0; nothing to do
+    finalised = finalize_wav(std::move(*recorder_));
     recorder_.reset();
   }
   recording_spec_.reset();
+  return finalised;
+}
+
+void Engine::recording_cut(const std::string& reason) {
+  std::string message = std::string(RECORDING_CUT) + reason;
+  state_.with([&](EngineState& s) {
+    s.error = std::move(message);
+    s.recording.reset();
+  });
 }
 
 // A file's header holds one rate and one centre. When a Start or a retune brings others, the
@@ -505,8 +524,15 @@ void Engine::follow_recording() {
   wanted.sample_rate = rate;
   if (!wanted.info.empty()) wanted.info.back().value = std::to_string(qrg);  // the entry it added
   Result<WavWriter> next = create_wav_continuation(wanted, unix_now(), *recorder_);
-  stop_recorder();
-  if (!next) return;
+  if (Status finalised = stop_recorder(); !finalised) {
+    recording_cut(finalised.error());
+    if (next) discard_wav(std::move(next).value());
+    return;
+  }
+  if (!next) {
+    recording_cut(next.error());
+    return;
+  }
   recorder_ = std::move(next).value();
   recording_spec_ = std::move(wanted);
   recording_qrg_ = qrg;
@@ -587,8 +613,9 @@ void Engine::end_of_file() {
 void Engine::process(TakenBlock& block) {
   const MonoTime t0 = now();
   if (recorder_) {
-    write_wav_frames(recorder_, *recording_spec_, block.samples);
-    if (!recorder_) recording_spec_.reset();  // a continuation file could not be made
+    const Status written = write_wav_frames(recorder_, *recording_spec_, block.samples);
+    if (!recorder_) recording_spec_.reset();
+    if (!written) recording_cut(written.error());
   }
   process_block(*pipeline_, block.samples, params_copy_, audio_);
   if (!block.preparing) {

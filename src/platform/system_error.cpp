@@ -13,14 +13,15 @@ struct ItalianText {
 };
 
 // Compared as portable conditions, so that the Windows codes of the same failures match too.
-constexpr std::array<ItalianText, 11> ITALIAN_TEXTS{{
+constexpr std::array<ItalianText, 12> ITALIAN_TEXTS{{
     {std::errc::no_such_file_or_directory, "File o cartella inesistente"},
     {std::errc::permission_denied, "Permesso negato"},
     {std::errc::operation_not_permitted, "Operazione non permessa"},
     {std::errc::is_a_directory, "È una cartella"},
     {std::errc::not_a_directory, "Non è una cartella"},
     {std::errc::too_many_symbolic_link_levels, "Troppi livelli di collegamenti simbolici"},
-    {std::errc::no_space_on_device, "Spazio su disco esaurito"},
+    {std::errc::no_space_on_device, "Spazio esaurito sul dispositivo"},
+    {std::errc::file_too_large, "File troppo grande"},
     {std::errc::read_only_file_system, "File system di sola lettura"},
     {std::errc::file_exists, "Il file esiste già"},
     {std::errc::too_many_files_open, "Troppi file aperti"},

@@ -8,8 +8,9 @@
 namespace koral {
 
 // Italian for the common failures (not found, permission, a folder where a file was meant, not
-// a folder, a loop of links, disk full, read-only, already there, too many open files); the
-// system's own text for the others, and a general Italian text when there is no error code.
+// a folder, a loop of links, disk full, file too large, read-only, already there, too many open
+// files); the system's own text for the others, and a general Italian text when there is no error
+// code.
 std::string system_error_text(std::error_code error);
 
 // The same for an errno value.

@@ -48,9 +48,21 @@ Status RawFile::read_exact(std::span<std::uint8_t> out) {
   return Done{};
 }
 
-Status RawFile::write(std::span<const std::uint8_t> bytes) {
+Status RawFile::write(std::span<const std::uint8_t> bytes, std::size_t& moved) {
   const FileTransfer put = file_.write(bytes);
+  moved = put.bytes;
   if (put.error) return Failure{system_error_text(put.error)};
+  return Done{};
+}
+
+Status RawFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  const FileTransfer put = file_.write_at(offset, bytes);
+  if (put.error) return Failure{system_error_text(put.error)};
+  return Done{};
+}
+
+Status RawFile::truncate(std::uint64_t size) {
+  if (const std::error_code ec = file_.truncate(size)) return Failure{system_error_text(ec)};
   return Done{};
 }
 
@@ -59,7 +71,6 @@ Status RawFile::seek(std::uint64_t offset) {
   return Done{};
 }
 
-
 Result<std::uint64_t> RawFile::seek_end() {
   std::error_code ec;
   const std::uint64_t end = file_.seek_end(ec);
@@ -67,7 +78,10 @@ Result<std::uint64_t> RawFile::seek_end() {
   return end;
 }
 
-void RawFile::close() { (void)file_.close(); }
+Status RawFile::close() {
+  if (const std::error_code ec = file_.close()) return Failure{system_error_text(ec)};
+  return Done{};
+}
 
 BufferedFileReader::BufferedFileReader(RawFile file, std::size_t capacity,
                                        std::uint64_t file_offset)
@@ -117,24 +131,38 @@ Status BufferedFileReader::skip_to(std::uint64_t offset) {
   return seek(offset);
 }
 
-BufferedFileWriter::BufferedFileWriter(RawFile file, std::size_t capacity)
-    : file_(std::move(file)), capacity_(capacity) {
+BufferedFileWriter::BufferedFileWriter(RawFile file, std::size_t capacity,
+                                       std::uint64_t file_offset)
+    : file_(std::move(file)), capacity_(capacity), file_end_(file_offset) {
   buf_.reserve(capacity);
 }
 
+Status BufferedFileWriter::put(std::span<const std::uint8_t> bytes, std::size_t& moved) {
+  Status written = file_.write(bytes, moved);
+  file_end_ += moved;
+  if (!written) failure_ = written.error();
+  return written;
+}
+
 Status BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
+  if (failure_) return Failure{*failure_};
   if (buf_.size() + bytes.size() > capacity_) {
     if (Status flushed = flush(); !flushed) return flushed;
   }
-  if (bytes.size() >= capacity_) return file_.write(bytes);
+  std::size_t moved = 0;
+  if (bytes.size() >= capacity_) return put(bytes, moved);
   buf_.insert(buf_.end(), bytes.begin(), bytes.end());
   return Done{};
 }
 
 Status BufferedFileWriter::flush() {
+  if (failure_) return Failure{*failure_};
   if (buf_.empty()) return Done{};
-  Status written = file_.write(buf_);
-  buf_.clear();
+  std::size_t moved = 0;
+  Status written = put(buf_, moved);
+  // After a failure the bytes that did not go stay here, never to be written: the file ends
+  // where the failure left it.
+  buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(moved));
   return written;
 }
 

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/native_file.hpp"
@@ -30,11 +32,17 @@ class RawFile {
   Result<std::size_t> read_upto(std::span<std::uint8_t> out);
   // Like read_upto, but a file that ends first is a failure too.
   Status read_exact(std::span<std::uint8_t> out);
-  Status write(std::span<const std::uint8_t> bytes);
+  // `moved` tells how many bytes reached the file, also when the rest did not.
+  Status write(std::span<const std::uint8_t> bytes, std::size_t& moved);
+  // At `offset`, leaving the position where it is.
+  Status write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+  // Cuts the file to `size` bytes; the position stays.
+  Status truncate(std::uint64_t size);
   Status seek(std::uint64_t offset);
   // Moves to the end and gives the file's length.
   Result<std::uint64_t> seek_end();
-  void close();
+  // A failure that the system held back until the file was closed shows here.
+  Status close();
 
  private:
   explicit RawFile(NativeFile file) : file_(std::move(file)) {}
@@ -69,22 +77,33 @@ class BufferedFileReader {
   std::uint64_t file_offset_ = 0;  // of the byte after the buffered ones
 };
 
+// Appends to a file through a buffer. The first failed write ends the appending: from then on
+// every write and flush gives that failure and nothing more reaches the file, so that bytes that
+// come after the failure never land in the place of those it lost.
 class BufferedFileWriter {
  public:
-  BufferedFileWriter(RawFile file, std::size_t capacity);
+  // `file_offset` is where the file stands when it is handed over.
+  BufferedFileWriter(RawFile file, std::size_t capacity, std::uint64_t file_offset = 0);
 
   // Bytes that do not fit beside the buffered ones first flush them; a transfer as large as the
-  // buffer goes to the file at once. After a failure the buffered bytes are dropped.
+  // buffer goes to the file at once.
   Status write(std::span<const std::uint8_t> bytes);
   Status flush();
-  // For writes at other places than the end; flush first.
+  // Where the next byte that reaches the file goes: the end of what the writer put there.
+  std::uint64_t file_end() const { return file_end_; }
+  bool failed() const { return failure_.has_value(); }
+  // For writes at other places than the end.
   RawFile& file() { return file_; }
-  void close() { file_.close(); }
+  Status close() { return file_.close(); }
 
  private:
+  Status put(std::span<const std::uint8_t> bytes, std::size_t& moved);
+
   RawFile file_;
   std::vector<std::uint8_t> buf_;
   std::size_t capacity_;
+  std::uint64_t file_end_ = 0;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace koral

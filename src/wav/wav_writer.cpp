@@ -50,30 +50,42 @@ std::vector<std::uint8_t> wav_header(std::uint32_t sample_rate, std::string_view
 }
 
 Status write_u32_at(RawFile& file, std::uint64_t offset, std::uint32_t v) {
-  if (Status moved = file.seek(offset); !moved) return moved;
   const std::array<std::uint8_t, 4> bytes{
       static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF),
       static_cast<std::uint8_t>((v >> 16) & 0xFF), static_cast<std::uint8_t>(v >> 24)};
-  return file.write(bytes);
+  return file.write_at(offset, bytes);
 }
 
-// Flushes, then writes the RIFF size (file length - 8) and the data size.
+// Flushes, then writes the RIFF size (file length - 8) and the data size of the frames that
+// reached the file, not of those offered: after a failed write the file is first cut back to its
+// last whole frame, so that it stays a valid WAV file of everything it holds. The first failure
+// is given back.
 Status write_sizes(WavWriter& w) {
-  if (Status flushed = w.writer.flush(); !flushed) return Failure{flushed.error()};
+  const Status flushed = w.writer.flush();
+  const std::uint64_t data_start = w.data_size_offset + 4;
+  const std::uint64_t end = w.writer.file_end();
+  const std::uint64_t data = end > data_start ? (end - data_start) / 6 * 6 : 0;
   RawFile& file = w.writer.file();
-  Result<std::uint64_t> length = file.seek_end();
-  if (!length) return Failure{length.error()};
-  const std::uint64_t riff_size = length.value() < 8 ? 0 : length.value() - 8;
-  if (Status st = write_u32_at(file, 4, size_field(riff_size)); !st) return st;
-  if (Status st = write_u32_at(file, w.data_size_offset, size_field(w.frames * 6)); !st) return st;
-  return Done{};
+  Status written = Done{};
+  if (data_start + data != end) written = file.truncate(data_start + data);
+  if (written) written = write_u32_at(file, 4, size_field(data_start + data - 8));
+  if (written) written = write_u32_at(file, w.data_size_offset, size_field(data));
+  return flushed ? written : flushed;
 }
 
-void rotate(std::optional<WavWriter>& recorder, const RecordingSpec& wanted) {
+// The next file is made before the old one is finalised. When the old one's end did not reach
+// the disk the recording ends there, without the next file.
+Status rotate(std::optional<WavWriter>& recorder, const RecordingSpec& wanted) {
   Result<WavWriter> next = create_wav_continuation(wanted, unix_now(), *recorder);
-  (void)finalize_wav(std::move(*recorder));
+  const Status finalised = finalize_wav(std::move(*recorder));
   recorder.reset();
-  if (next) recorder.emplace(std::move(next).value());
+  if (!finalised) {
+    if (next) discard_wav(std::move(next).value());
+    return finalised;
+  }
+  if (!next) return Failure{next.error()};
+  recorder.emplace(std::move(next).value());
+  return Done{};
 }
 
 Result<WavWriter> create_at(const std::filesystem::path& path, std::uint32_t sample_rate,
@@ -89,7 +101,7 @@ Result<WavWriter> create_at(const std::filesystem::path& path, std::uint32_t sam
   if (written) written = writer.flush();
   if (!written) {
     // The file is the one just made, holding nothing of anyone's.
-    writer.close();
+    (void)writer.close();
     std::error_code ec;
     std::filesystem::remove(path, ec);
     return Failure{written.error()};
@@ -172,9 +184,9 @@ std::vector<InfoEntry> continuation_info(const std::vector<InfoEntry>& info,
   return out;
 }
 
-void write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec& wanted,
-                      std::span<const IqSample> block) {
-  if (!recorder) return;
+Status write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec& wanted,
+                        std::span<const IqSample> block) {
+  if (!recorder) return Done{};
   WavWriter& w = *recorder;
   w.scratch.resize(block.size() * 6);
   std::uint8_t* out = w.scratch.data();
@@ -183,26 +195,34 @@ void write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec& w
     out += 6;
   }
   w.frames += block.size();
-  (void)w.writer.write(w.scratch);
-  if (w.frames * 6 > w.data_limit) {
-    rotate(recorder, wanted);
-    return;
-  }
+  Status written = w.writer.write(w.scratch);
+  if (written && w.frames * 6 > w.data_limit) return rotate(recorder, wanted);
   const std::uint64_t interval =
       std::uint64_t{std::max<std::uint32_t>(w.sample_rate, 1)} * WAV_SIZES_INTERVAL_S;
-  if (w.frames - w.frames_at_sizes >= interval) {
-    // Errors are ignored like those of the samples; the next samples go to the end in any case.
+  if (written && w.frames - w.frames_at_sizes >= interval) {
     w.frames_at_sizes = w.frames;
-    (void)write_sizes(w);
-    (void)w.writer.file().seek_end();
+    written = write_sizes(w);
   }
+  if (!written) {
+    // What reached the disk is kept as a valid file, and nothing is appended after the gap.
+    (void)finalize_wav(std::move(w));
+    recorder.reset();
+  }
+  return written;
+}
+
+void discard_wav(WavWriter&& writer) {
+  WavWriter w = std::move(writer);
+  (void)w.writer.close();
+  std::error_code ec;
+  std::filesystem::remove(w.path, ec);
 }
 
 Status finalize_wav(WavWriter&& writer) {
   WavWriter w = std::move(writer);
-  Status written = write_sizes(w);
-  w.writer.close();
-  return written;
+  const Status written = write_sizes(w);
+  const Status closed = w.writer.close();
+  return written ? closed : written;
 }
 
 std::filesystem::path wav_continuation_path(std::string_view first_path,

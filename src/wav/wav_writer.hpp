@@ -31,7 +31,7 @@ struct WavWriter {
   BufferedFileWriter writer;
   std::filesystem::path path;
   std::uint64_t data_size_offset = 0;  // of the "data" chunk's size field
-  std::uint64_t frames = 0;            // written to this file, failed writes included
+  std::uint64_t frames = 0;            // handed to this file
   std::uint32_t sample_rate = 0;
   std::uint64_t data_limit = WAV_DATA_LIMIT;
   std::uint64_t frames_at_sizes = 0;    // when the header sizes were last written
@@ -68,15 +68,19 @@ Result<WavWriter> create_wav_at_free_name(const std::filesystem::path& path,
 Result<WavWriter> create_wav_continuation(const RecordingSpec& wanted, std::uint64_t unix_seconds,
                                           const WavWriter& previous);
 
-// Appends one block; write errors are ignored. When the data pass the writer's limit the file
-// is finalised and the recording goes on in a continuation file; when that cannot be created
-// the recording ends and `recorder` is left empty. Does nothing without a recorder.
-void write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec& wanted,
-                      std::span<const IqSample> block);
+// Appends one block. When the data pass the writer's limit the file is finalised and the
+// recording goes on in a continuation file. A write that fails ends the recording: the file is
+// finalised with the frames that reached it, `recorder` is left empty and the failure is given
+// back; so it is when the continuation cannot be created. Does nothing without a recorder.
+Status write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec& wanted,
+                        std::span<const IqSample> block);
 
 // Writes both sizes into the header and closes the file, also after a failure, which is given
-// back (the first one).
+// back (the first one). The sizes are those of the whole frames that reached the file.
 Status finalize_wav(WavWriter&& writer);
+
+// Closes and removes a file that the recording made but never wrote to.
+void discard_wav(WavWriter&& writer);
 
 // The INFO list of a continuation file begun at `unix_seconds`: the first QTR entry names that
 // time ("YYYY-MM-DD HH:MM:SS", UTC), so that the file's playback clock is its own.

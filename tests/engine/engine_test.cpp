@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/utc.hpp"
 #include "support/fake_perseus/fake_fpga_images.hpp"
 #include "support/fake_perseus/fake_perseus.hpp"
+#include "support/in_child.hpp"
 #include "support/pulse_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -651,6 +653,80 @@ TEST_F(EngineTest, ClosingTheChannelWhileRecordingFinalisesTheFileAndEndsTheThre
   EXPECT_EQ(made->reader.total_frames, 4u * 960u);
 }
 
+TEST_F(EngineTest, ARecordingThatFillsTheDiskEndsAsAValidFileAndTheReceiverGoesOn) {
+  const fs::path played = numbered_file(96000);
+  struct Case {
+    const char* name;
+    bool own_file_system;  // else a file-size limit
+    std::string reason;
+  };
+  const Case cases[] = {{"size_limit", false, "File troppo grande"},
+                        {"small_disk", true, "Spazio esaurito sul dispositivo"}};
+  constexpr std::uint64_t ROOM = 128 * 1024;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / c.name;
+    fs::create_directory(folder);
+    const fs::path kept = dir / (std::string(c.name) + ".wav");
+    const test::ExitStatus status = test::run_in_child([&] {
+      if (c.own_file_system && !test::mount_small_file_system(folder, ROOM)) {
+        test::skip_child("no file system of its own can be mounted here");
+      }
+      if (!c.own_file_system) test::limit_file_size(ROOM);
+      // Room that is given back once the recording has met the full disk.
+      const fs::path spare = folder / "spare";
+      if (c.own_file_system) std::ofstream(spare) << std::string(16384, 'x');
+      const fs::path recording = folder / "rec.wav";
+      clock = ManualClock::make();
+      std::unique_ptr<EngineRun> run = play_recorded(played, recording);
+      for (int block = 0; block < 60; ++block) {
+        if (run->read([](const EngineState& e) { return e.error.has_value(); })) break;
+        ASSERT_TRUE(clock->step(10ms));
+      }
+      ASSERT_TRUE(clock->step(100ms));
+      EngineState s = run->snapshot();
+      EXPECT_EQ(s.error, "Registrazione interrotta: " + c.reason);
+      EXPECT_FALSE(s.recording.has_value());
+      EXPECT_TRUE(s.source_started);
+      const std::string written = test::read_file(recording);
+
+      if (c.own_file_system) {
+        fs::remove(spare);
+      } else {
+        test::limit_file_size(std::uint64_t{1} << 30);
+      }
+      const std::uint64_t before = rows(*run);
+      ASSERT_TRUE(clock->step(100ms));
+      s = run->snapshot();
+      EXPECT_GT(s.waterfall_version, before);
+      EXPECT_EQ(s.status, "In ricezione");
+      run->finish();
+      EXPECT_TRUE(test::read_file(recording) == written) << "the file changed after the failure";
+      fs::copy_file(recording, kept);
+    });
+    if (status.exited_with(test::CHILD_SKIPPED)) continue;
+    ASSERT_TRUE(status.exited_with(0)) << status.describe();
+
+    // The file holds the frames that reached the disk, whole, as its header says, and nothing
+    // after them.
+    const std::string bytes = test::read_file(kept);
+    Result<OpenedWav> made = open_wav(kept, 0.0, false);
+    ASSERT_TRUE(made.ok()) << made.error();
+    const std::uint64_t frames = made->reader.total_frames;
+    const std::uint64_t data = made->reader.data_offset;
+    EXPECT_GT(frames * 6, ROOM - 24 * 1024);
+    EXPECT_EQ(bytes.size(), data + frames * 6);
+    const auto u32_at = [&](std::size_t at) {
+      std::uint32_t v = 0;
+      for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+      return v;
+    };
+    EXPECT_EQ(u32_at(data - 4), frames * 6);
+    EXPECT_EQ(u32_at(4), bytes.size() - 8);
+    EXPECT_EQ(test::recorded_runs(played, kept), "0-" + std::to_string(frames - 1));
+  }
+}
+
 TEST_F(EngineTest, AFailureInsideTheEngineEndsTheSourceNotTheEngine) {
   const fs::path recording = dir / "rec.wav";
   int starts = 0;
@@ -685,7 +761,7 @@ TEST_F(EngineTest, AFailureInsideTheEngineEndsTheSourceNotTheEngine) {
   run.send(cmd::Start{test::demo_start()});
   ASSERT_TRUE(clock->step(30ms));
   EXPECT_EQ(run.read([](const EngineState& e) { return e.error; }),
-            "Errore interno del motore: Spazio su disco esaurito");
+            "Errore interno del motore: Spazio esaurito sul dispositivo");
 
   // The next Start works, with the call list kept.
   run.send(cmd::Start{test::demo_start()});

@@ -46,7 +46,8 @@ TEST(SystemError, FailuresOfTheFileSystemReadInItalian) {
 
 TEST(SystemError, ErrnoValuesAndOtherErrors) {
   EXPECT_EQ(system_error_text(static_cast<int>(std::errc::no_space_on_device)),
-            "Spazio su disco esaurito");
+            "Spazio esaurito sul dispositivo");
+  EXPECT_EQ(system_error_text(static_cast<int>(std::errc::file_too_large)), "File troppo grande");
   EXPECT_EQ(system_error_text(std::make_error_code(std::errc::permission_denied)),
             "Permesso negato");
   // Rare failures read as the system words them.

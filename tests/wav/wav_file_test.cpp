@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/child_process.hpp"
+#include "support/in_child.hpp"
 #include "support/temp_dir.hpp"
 #include "wav/wav_reader.hpp"
 #include "wav/wav_writer.hpp"
@@ -43,6 +46,44 @@ TEST(WavFiles, AProgramStartedMeanwhileInheritsNeitherThePlayedNorTheRecordedFil
   EXPECT_THAT(fds, Not(HasSubstr(played.string()))) << fds;
   EXPECT_THAT(fds, Not(HasSubstr(recorded.string()))) << fds;
   ASSERT_TRUE(finalize_wav(std::move(recording).value()).ok());
+}
+
+// Bytes numbered from `first` (modulo 251), so that any byte out of its place shows.
+std::vector<std::uint8_t> numbered_bytes(std::size_t first, std::size_t n) {
+  std::vector<std::uint8_t> bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((first + i) % 251);
+  return bytes;
+}
+
+std::string as_text(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(WavFiles, AfterAWriteThatFailedNothingMoreReachesTheFile) {
+  test::TempDir dir;
+  const auto path = dir / "full.bin";
+  const test::ExitStatus status = test::run_in_child([&] {
+    test::limit_file_size(20000);
+    Result<RawFile> made = RawFile::create_new(path);
+    ASSERT_TRUE(made.ok()) << made.error();
+    BufferedFileWriter writer(std::move(made).value(), 8192);
+    // Pieces that do not fill the buffer: the limit falls inside a flush of two of them.
+    std::size_t offered = 0;
+    Status written = Done{};
+    while (written && offered < 40000) {
+      written = writer.write(numbered_bytes(offered, 3000));
+      offered += 3000;
+    }
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), "File troppo grande");
+    // With room again, what is offered now would land after the bytes the failure lost.
+    test::limit_file_size(std::uint64_t{1} << 30);
+    EXPECT_FALSE(writer.write(numbered_bytes(offered, 3000)).ok());
+    EXPECT_FALSE(writer.flush().ok());
+  });
+  ASSERT_TRUE(status.exited_with(0)) << status.describe();
+  EXPECT_TRUE(test::read_file(path) == as_text(numbered_bytes(0, 20000)))
+      << test::read_file(path).size() << " bytes";
 }
 
 }  // namespace

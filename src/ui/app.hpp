@@ -18,6 +18,7 @@
 #include "ui/file_dialogs.hpp"
 #include "ui/fonts.hpp"
 #include "ui/screenshot.hpp"
+#include "ui/status_line.hpp"
 #include "wav/wav_info.hpp"
 
 namespace koral {
@@ -59,7 +60,7 @@ struct App {
   std::optional<DeviceLists> device_lists;
   Settings settings_edit;
   std::optional<std::string> playing_file;
-  std::string status_line;
+  StatusLine status_line;
   std::optional<ScreenshotState> screenshot;
   std::optional<TextureHandle> logo_texture;
   std::optional<double> hover_hz;

@@ -50,7 +50,7 @@ class NativeDialogs final : public FileDialogs {
 }  // namespace
 
 std::optional<std::string> chosen_path_text(const std::filesystem::path& path,
-                                            std::string& status_line) {
+                                            StatusLine& status_line) {
   std::optional<std::string> text = path_to_exact_utf8(path);
   if (!text) status_line = PATH_NOT_UTF8;
   return text;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/status_line.hpp"
+
 namespace koral {
 
 struct FileFilter {
@@ -48,6 +50,6 @@ inline constexpr std::string_view PATH_NOT_UTF8 =
 // A chosen path as the UTF-8 text the program keeps, or nothing (with PATH_NOT_UTF8 in
 // `status_line`) when it is not valid Unicode: its text would name another file or folder.
 std::optional<std::string> chosen_path_text(const std::filesystem::path& path,
-                                            std::string& status_line);
+                                            StatusLine& status_line);
 
 }  // namespace koral

@@ -119,7 +119,7 @@ TEST_F(RecorderEngine, AFileThatCannotBePlayedGivesItsErrorAndTheLiveBandReturns
   ASSERT_TRUE(frames_until([&](const EngineState& s) {
     return !app->playing_file && s.starts_taken >= app->starts_sent && s.source_started;
   })) << "the live source did not come back";
-  EXPECT_EQ(app->status_line.rfind("Errore: Impossibile aprire il file: ", 0), 0u)
+  EXPECT_EQ(app->status_line.text().rfind("Errore: Impossibile aprire il file: ", 0), 0u)
       << app->status_line;
   const std::string label =
       app->engine_state.with([](const EngineState& s) { return s.source_label; });

@@ -8,11 +8,14 @@
 #include <thread>
 
 #include "support/gui/fake_shell.hpp"
+#include "support/gui/screen.hpp"
 #include "support/pulse_server.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app.hpp"
 #include "ui/central_panel.hpp"
 #include "ui/frame.hpp"
+#include "ui/frequency_scale.hpp"
+#include "ui/status_bar.hpp"
 
 namespace koral {
 namespace {
@@ -176,6 +179,37 @@ TEST_F(PanelFrames, AClickNearAStationTunesExactlyToItAndNotWhenLocked) {
   frame();
   click(1360.0f - 340.0f, y_of(7023500.0));
   EXPECT_EQ(app->settings.rx_hz, 7023500.0);
+}
+
+// At the narrowest window, with an engine error on the row: the message of a click on the
+// locked waterfall stands whole while the pointer stays there; later the pointer's frequency
+// takes its place again, shown when the row has room for it.
+TEST_F(PanelFrames, AMessageJustGivenIsReadWhileThePointerStaysOnTheWaterfall) {
+  ImGui::GetIO().DisplaySize = ImVec2(960.0f, 560.0f);
+  app->engine_state.with([](EngineState& s) { s.error = "Impossibile aprire il file: Permesso negato"; });
+  for (int i = 0; i < 3; ++i) frame();
+  app->settings.rx_locked = true;
+  click(300.0f, 300.0f);
+  frame();
+  const std::string message(RX_LOCKED_MESSAGE);
+  ASSERT_EQ(app->status_line, message);
+  ASSERT_TRUE(app->hover_hz.has_value());
+  const std::vector<test::TextOnScreen> shown = test::find_text(message, "##status");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_LE(shown[0].x1, 960.0f);
+  EXPECT_EQ(test::find_text("Errore: Impossibile aprire il file: Permesso negato", "##status").size(),
+            1u);
+
+  app->status_line.give(message, MonoClock::now() - FRESH_MESSAGE);
+  frame();
+  EXPECT_TRUE(test::find_text(message, "##status").empty());
+  EXPECT_TRUE(test::find_text("Cursore ", "##status").empty());  // no room beside the error
+  app->engine_state.with([](EngineState& s) { s.error.reset(); });
+  frame();
+  const std::string cursor = "Cursore " + format_khz(*app->hover_hz) + " kHz";
+  const std::vector<test::TextOnScreen> pointer = test::find_text(cursor, "##status");
+  ASSERT_EQ(pointer.size(), 1u);
+  EXPECT_LE(pointer[0].x1, 960.0f);
 }
 
 TEST_F(PanelFrames, APressThatMovesBeyondTheThresholdScrollsInsteadOfTuning) {

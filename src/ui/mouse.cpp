@@ -112,6 +112,9 @@ void wheel_step(App& app, const PanelGeometry& g, const PointerInput& in, bool m
 void drag_step(App& app, const PanelGeometry& g, const PointerInput& in) {
   const bool axis_drag = in.dragging && on_axis(in.press_area);
   const float y_rx = g.y_of(app.settings.rx_hz);
+  // The movement within the toolkit's drag threshold belongs to the drag, or the grabbed
+  // frequency would slip away from the pointer.
+  const float moved = app.drag_mode ? in.drag_dy : in.drag_total_dy;
   if (axis_drag && !app.drag_mode) {
     app.drag_mode = DragMode::Scroll;
     if (in.press_area == PanelArea::Scale && in.press) {
@@ -130,8 +133,7 @@ void drag_step(App& app, const PanelGeometry& g, const PointerInput& in) {
   }
   switch (*app.drag_mode) {
     case DragMode::Scroll:
-      if (in.drag_dy != 0.0f)
-        app.view_center_hz += static_cast<double>(in.drag_dy) * app.view_hz_per_px;
+      if (moved != 0.0f) app.view_center_hz += static_cast<double>(moved) * app.view_hz_per_px;
       break;
     case DragMode::FilterEdge:
       if (in.press_area == PanelArea::Scale && in.pointer) {

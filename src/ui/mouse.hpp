@@ -45,6 +45,7 @@ struct PointerInput {
   bool clicked = false;   // released this frame without a drag
   bool dragging = false;  // held and moved beyond the toolkit's drag threshold
   float drag_dy = 0.0f;   // the pointer's vertical movement this frame while dragging
+  float drag_total_dy = 0.0f;  // and since the press: a drag's first frame takes all of it
   bool double_clicked = false;
 
   bool clicked_on(PanelArea a) const { return clicked && press_area == a; }

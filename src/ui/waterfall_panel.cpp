@@ -140,6 +140,7 @@ PointerInput read_pointer(const PanelGeometry& g, bool released_on_item) {
   in.clicked = released_on_item && !moved;
   in.dragging = active && io.MouseDown[0] && moved;
   in.drag_dy = in.dragging ? io.MouseDelta.y : 0.0f;
+  in.drag_total_dy = in.dragging && in.press && in.pointer ? in.pointer->y - in.press->y : 0.0f;
   in.double_clicked = active && io.MouseDoubleClicked[0];
   return in;
 }

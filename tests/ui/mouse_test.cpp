@@ -53,6 +53,7 @@ class Mouse : public testing::Test {
     in.press_area = area_at(g, from);
     in.dragging = true;
     in.drag_dy = dy;
+    in.drag_total_dy = now.y - from.y;
     return in;
   }
 
@@ -241,7 +242,7 @@ TEST_F(Mouse, ADragFromThePassbandEdgeSetsTheFilterElsewhereItScrolls) {
   for (const Point from : {Point{914.0f + 30.0f, y_rx + 5.0f}, Point{920.0f, y_rx + 40.0f},
                            Point{400.0f, y_rx}, Point{1100.0f, y_rx}}) {
     app.view_center_hz = 7024180.0;
-    drag_step(app, g(), drag(g(), from, from, 8.0f));
+    drag_step(app, g(), drag(g(), from, Point{from.x, from.y + 8.0f}, 8.0f));
     EXPECT_EQ(app.drag_mode, DragMode::Scroll);
     EXPECT_EQ(app.view_center_hz, 7024180.0 + 8.0 * 15.0);  // dragging down shows higher ones
     EXPECT_EQ(app.settings.filter_bw, 20.0f);
@@ -250,6 +251,16 @@ TEST_F(Mouse, ADragFromThePassbandEdgeSetsTheFilterElsewhereItScrolls) {
   // A drag on the strip is none of these.
   drag_step(app, g(), drag(g(), Point{1300.0f, 300.0f}, Point{1300.0f, 310.0f}, 10.0f));
   EXPECT_EQ(app.drag_mode, std::nullopt);
+}
+
+TEST_F(Mouse, ADragScrollsByTheWholeMovementSinceThePress) {
+  const Point from{400.0f, 300.0f};
+  // The toolkit reports the drag once the pointer has moved 7 points, 2 of them in this frame.
+  drag_step(app, g(), drag(g(), from, Point{400.0f, 307.0f}, 2.0f));
+  EXPECT_EQ(app.view_center_hz, 7024180.0 + 7.0 * 15.0);
+  drag_step(app, g(), drag(g(), from, Point{400.0f, 310.0f}, 3.0f));
+  EXPECT_EQ(app.view_center_hz, 7024180.0 + 10.0 * 15.0);
+  drag_step(app, g(), PointerInput{});
 }
 
 TEST_F(Mouse, TheOffViewMarkerShowsTheReceiveFrequency) {

@@ -225,6 +225,29 @@ TEST_F(PanelFrames, APressThatMovesBeyondTheThresholdScrollsInsteadOfTuning) {
   EXPECT_FALSE(app->drag_mode.has_value());
 }
 
+// The pointer moved in steps of 2 points, as a hand moves it: the toolkit calls it a drag only
+// after a few, and the view still follows every point since the press, on the waterfall and on
+// the scale away from the receive marker.
+TEST_F(PanelFrames, ADragMovesTheViewByTheWholeMovementSinceThePress) {
+  const struct {
+    const char* name;
+    float x;
+    float distance;
+  } cases[] = {{"waterfall", 300.0f, 100.0f}, {"scale", WR + 40.0f, 40.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double centre = app->view_center_hz;
+    const double hz_per_px = app->view_hz_per_px;
+    move(c.x, 250.0f);
+    button(true);
+    for (float y = 252.0f; y <= 250.0f + c.distance; y += 2.0f) move(c.x, y);
+    button(false);
+    EXPECT_DOUBLE_EQ(app->view_center_hz, centre + c.distance * hz_per_px);
+    app->view_center_hz = centre;
+    frame();
+  }
+}
+
 TEST_F(PanelFrames, TheWheelWorksOnlyOverThePanelAndCtrlWheelZoomsAboutThePointer) {
   wheel(WR + 30.0f, 300.0f, 1.0f);  // one notch over the scale
   EXPECT_EQ(app->settings.filter_bw, 337.5f);

@@ -494,12 +494,12 @@ void Engine::handle(cmd::SetCenter& c) {
 // ---- recording ----
 
 Status Engine::stop_recorder() {
-  Status finalised = Done{};
-  if (recorder_) {
-    finalised = finalize_wav(std::move(*recorder_));
-    recorder_.reset();
-  }
   recording_spec_.reset();
+  if (!recorder_) return Done{};
+  // Finalised where it stands, and only then let go: after a throw (memory) the next stop finds
+  // it finalised or still to be finalised, never half moved away.
+  Status finalised = finalize_wav(*recorder_);
+  recorder_.reset();
   return finalised;
 }
 
@@ -520,20 +520,16 @@ void Engine::follow_recording() {
   const std::int64_t qrg = saturate_round<std::int64_t>(pipeline_->centre_hz);
   if (rate == recording_spec_->sample_rate && qrg == recording_qrg_) return;
 
-  RecordingSpec wanted = std::move(*recording_spec_);
+  // A copy, so that a failure on the way leaves the recording as it was.
+  RecordingSpec wanted = *recording_spec_;
   wanted.sample_rate = rate;
   if (!wanted.info.empty()) wanted.info.back().value = std::to_string(qrg);  // the entry it added
-  Result<WavWriter> next = create_wav_continuation(wanted, unix_now(), *recorder_);
-  if (Status finalised = stop_recorder(); !finalised) {
-    recording_cut(finalised.error());
-    if (next) discard_wav(std::move(next).value());
+  const Status moved_on = continue_wav(recorder_, wanted, unix_now());
+  if (!recorder_) {
+    recording_spec_.reset();
+    recording_cut(moved_on.error());
     return;
   }
-  if (!next) {
-    recording_cut(next.error());
-    return;
-  }
-  recorder_ = std::move(next).value();
   recording_spec_ = std::move(wanted);
   recording_qrg_ = qrg;
 }

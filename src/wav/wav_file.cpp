@@ -48,24 +48,6 @@ Status RawFile::read_exact(std::span<std::uint8_t> out) {
   return Done{};
 }
 
-Status RawFile::write(std::span<const std::uint8_t> bytes, std::size_t& moved) {
-  const FileTransfer put = file_.write(bytes);
-  moved = put.bytes;
-  if (put.error) return Failure{system_error_text(put.error)};
-  return Done{};
-}
-
-Status RawFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  const FileTransfer put = file_.write_at(offset, bytes);
-  if (put.error) return Failure{system_error_text(put.error)};
-  return Done{};
-}
-
-Status RawFile::truncate(std::uint64_t size) {
-  if (const std::error_code ec = file_.truncate(size)) return Failure{system_error_text(ec)};
-  return Done{};
-}
-
 Status RawFile::seek(std::uint64_t offset) {
   if (const std::error_code ec = file_.seek(offset)) return Failure{system_error_text(ec)};
   return Done{};
@@ -76,11 +58,6 @@ Result<std::uint64_t> RawFile::seek_end() {
   const std::uint64_t end = file_.seek_end(ec);
   if (ec) return Failure{system_error_text(ec)};
   return end;
-}
-
-Status RawFile::close() {
-  if (const std::error_code ec = file_.close()) return Failure{system_error_text(ec)};
-  return Done{};
 }
 
 BufferedFileReader::BufferedFileReader(RawFile file, std::size_t capacity,
@@ -131,38 +108,37 @@ Status BufferedFileReader::skip_to(std::uint64_t offset) {
   return seek(offset);
 }
 
-BufferedFileWriter::BufferedFileWriter(RawFile file, std::size_t capacity,
+BufferedFileWriter::BufferedFileWriter(NativeFile file, std::size_t capacity,
                                        std::uint64_t file_offset)
     : file_(std::move(file)), capacity_(capacity), file_end_(file_offset) {
   buf_.reserve(capacity);
 }
 
-Status BufferedFileWriter::put(std::span<const std::uint8_t> bytes, std::size_t& moved) {
-  Status written = file_.write(bytes, moved);
-  file_end_ += moved;
-  if (!written) failure_ = written.error();
-  return written;
+std::error_code BufferedFileWriter::put(std::span<const std::uint8_t> bytes) {
+  const FileTransfer put = file_.write(bytes);
+  file_end_ += put.bytes;
+  failure_ = put.error;
+  return put.error;
 }
 
-Status BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
-  if (failure_) return Failure{*failure_};
+std::error_code BufferedFileWriter::write(std::span<const std::uint8_t> bytes) {
+  if (failure_) return failure_;
   if (buf_.size() + bytes.size() > capacity_) {
-    if (Status flushed = flush(); !flushed) return flushed;
+    if (const std::error_code flushed = flush()) return flushed;
   }
-  std::size_t moved = 0;
-  if (bytes.size() >= capacity_) return put(bytes, moved);
+  if (bytes.size() >= capacity_) return put(bytes);
   buf_.insert(buf_.end(), bytes.begin(), bytes.end());
-  return Done{};
+  return {};
 }
 
-Status BufferedFileWriter::flush() {
-  if (failure_) return Failure{*failure_};
-  if (buf_.empty()) return Done{};
-  std::size_t moved = 0;
-  Status written = put(buf_, moved);
+std::error_code BufferedFileWriter::flush() {
+  if (failure_) return failure_;
+  if (buf_.empty()) return {};
+  const std::uint64_t before = file_end_;
+  const std::error_code written = put(buf_);
   // After a failure the bytes that did not go stay here, never to be written: the file ends
   // where the failure left it.
-  buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(moved));
+  buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(file_end_ - before));
   return written;
 }
 

@@ -9,9 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <span>
-#include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/native_file.hpp"
@@ -32,17 +31,12 @@ class RawFile {
   Result<std::size_t> read_upto(std::span<std::uint8_t> out);
   // Like read_upto, but a file that ends first is a failure too.
   Status read_exact(std::span<std::uint8_t> out);
-  // `moved` tells how many bytes reached the file, also when the rest did not.
-  Status write(std::span<const std::uint8_t> bytes, std::size_t& moved);
-  // At `offset`, leaving the position where it is.
-  Status write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes);
-  // Cuts the file to `size` bytes; the position stays.
-  Status truncate(std::uint64_t size);
   Status seek(std::uint64_t offset);
   // Moves to the end and gives the file's length.
   Result<std::uint64_t> seek_end();
-  // A failure that the system held back until the file was closed shows here.
-  Status close();
+  void close() { (void)file_.close(); }
+  // The system's file, for a writer that keeps its failures as the system's codes.
+  NativeFile release() && { return std::move(file_); }
 
  private:
   explicit RawFile(NativeFile file) : file_(std::move(file)) {}
@@ -79,31 +73,31 @@ class BufferedFileReader {
 
 // Appends to a file through a buffer. The first failed write ends the appending: from then on
 // every write and flush gives that failure and nothing more reaches the file, so that bytes that
-// come after the failure never land in the place of those it lost.
+// come after the failure never land in the place of those it lost. Failures are the system's
+// codes, so that nothing here allocates on the way to them.
 class BufferedFileWriter {
  public:
   // `file_offset` is where the file stands when it is handed over.
-  BufferedFileWriter(RawFile file, std::size_t capacity, std::uint64_t file_offset = 0);
+  BufferedFileWriter(NativeFile file, std::size_t capacity, std::uint64_t file_offset = 0);
 
   // Bytes that do not fit beside the buffered ones first flush them; a transfer as large as the
   // buffer goes to the file at once.
-  Status write(std::span<const std::uint8_t> bytes);
-  Status flush();
+  std::error_code write(std::span<const std::uint8_t> bytes);
+  std::error_code flush();
   // Where the next byte that reaches the file goes: the end of what the writer put there.
   std::uint64_t file_end() const { return file_end_; }
-  bool failed() const { return failure_.has_value(); }
   // For writes at other places than the end.
-  RawFile& file() { return file_; }
-  Status close() { return file_.close(); }
+  NativeFile& file() { return file_; }
+  std::error_code close() { return file_.close(); }
 
  private:
-  Status put(std::span<const std::uint8_t> bytes, std::size_t& moved);
+  std::error_code put(std::span<const std::uint8_t> bytes);
 
-  RawFile file_;
+  NativeFile file_;
   std::vector<std::uint8_t> buf_;
   std::size_t capacity_;
   std::uint64_t file_end_ = 0;
-  std::optional<std::string> failure_;
+  std::error_code failure_;
 };
 
 }  // namespace koral

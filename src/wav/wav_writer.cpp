@@ -6,6 +6,7 @@
 
 #include "platform/path_text.hpp"
 #include "platform/saturate.hpp"
+#include "platform/system_error.hpp"
 #include "platform/utc.hpp"
 
 namespace koral {
@@ -49,70 +50,85 @@ std::vector<std::uint8_t> wav_header(std::uint32_t sample_rate, std::string_view
   return h;
 }
 
-Status write_u32_at(RawFile& file, std::uint64_t offset, std::uint32_t v) {
+std::error_code write_u32_at(NativeFile& file, std::uint64_t offset, std::uint32_t v) {
   const std::array<std::uint8_t, 4> bytes{
       static_cast<std::uint8_t>(v & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF),
       static_cast<std::uint8_t>((v >> 16) & 0xFF), static_cast<std::uint8_t>(v >> 24)};
-  return file.write_at(offset, bytes);
+  return file.write_at(offset, bytes).error;
+}
+
+Status as_status(std::error_code ec) {
+  if (!ec) return Done{};
+  return Failure{system_error_text(ec)};
 }
 
 // Flushes, then writes the RIFF size (file length - 8) and the data size of the frames that
 // reached the file, not of those offered: after a failed write the file is first cut back to its
-// last whole frame, so that it stays a valid WAV file of everything it holds. The first failure
+// last whole frame, so that it stays a valid WAV file of everything it holds. Allocates nothing,
+// so that running out of memory cannot come between a failure and the sizes. The first failure
 // is given back.
-Status write_sizes(WavWriter& w) {
-  const Status flushed = w.writer.flush();
+std::error_code write_sizes(WavWriter& w) {
+  const std::error_code flushed = w.writer.flush();
   const std::uint64_t data_start = w.data_size_offset + 4;
   const std::uint64_t end = w.writer.file_end();
   const std::uint64_t data = end > data_start ? (end - data_start) / 6 * 6 : 0;
-  RawFile& file = w.writer.file();
-  Status written = Done{};
+  NativeFile& file = w.writer.file();
+  std::error_code written;
   if (data_start + data != end) written = file.truncate(data_start + data);
-  if (written) written = write_u32_at(file, 4, size_field(data_start + data - 8));
-  if (written) written = write_u32_at(file, w.data_size_offset, size_field(data));
-  return flushed ? written : flushed;
+  if (!written) written = write_u32_at(file, 4, size_field(data_start + data - 8));
+  if (!written) written = write_u32_at(file, w.data_size_offset, size_field(data));
+  return flushed ? flushed : written;
 }
 
-// The next file is made before the old one is finalised. When the old one's end did not reach
-// the disk the recording ends there, without the next file.
-Status rotate(std::optional<WavWriter>& recorder, const RecordingSpec& wanted) {
-  Result<WavWriter> next = create_wav_continuation(wanted, unix_now(), *recorder);
-  const Status finalised = finalize_wav(std::move(*recorder));
-  recorder.reset();
-  if (!finalised) {
-    if (next) discard_wav(std::move(next).value());
-    return finalised;
-  }
-  if (!next) return Failure{next.error()};
-  recorder.emplace(std::move(next).value());
-  return Done{};
+// The sizes written and the file closed; nothing to do for a file closed already.
+std::error_code close_wav(WavWriter& w) {
+  if (!w.writer.file().is_open()) return {};
+  const std::error_code written = write_sizes(w);
+  const std::error_code closed = w.writer.close();
+  return written ? written : closed;
 }
+
+// A file made for a recording goes again unless it is kept: it holds nothing of anyone's.
+class MadeFile {
+ public:
+  explicit MadeFile(const std::filesystem::path& path) : path_(path) {}
+  ~MadeFile() {
+    if (kept_) return;
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
+  MadeFile(const MadeFile&) = delete;
+  MadeFile& operator=(const MadeFile&) = delete;
+  void keep() { kept_ = true; }
+
+ private:
+  const std::filesystem::path& path_;
+  bool kept_ = false;
+};
 
 Result<WavWriter> create_at(const std::filesystem::path& path, std::uint32_t sample_rate,
                             const std::vector<InfoEntry>& info, std::uint64_t data_limit,
                             bool* exists) {
   Result<RawFile> created = RawFile::create_new(path, exists);
   if (!created) return Failure{"Impossibile creare il file: " + created.error()};
+  // Whatever fails from here on, a throw (memory) included, takes the new file away again.
+  MadeFile made(path);
   const std::string list_body = info_list_body(info);
-  BufferedFileWriter writer(std::move(created).value(), WAV_WRITE_BUFFER);
+  BufferedFileWriter writer(std::move(created).value().release(), WAV_WRITE_BUFFER);
   // Flushed at once, so that a failure shows here and the file is a valid (empty) WAV file
   // from the start.
-  Status written = writer.write(wav_header(sample_rate, list_body));
-  if (written) written = writer.flush();
-  if (!written) {
-    // The file is the one just made, holding nothing of anyone's.
-    (void)writer.close();
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    return Failure{written.error()};
-  }
-  return WavWriter{
+  std::error_code written = writer.write(wav_header(sample_rate, list_body));
+  if (!written) written = writer.flush();
+  if (written) return Failure{system_error_text(written)};
+  Result<WavWriter> out = WavWriter{
       .writer = std::move(writer),
       .path = path,
       .data_size_offset = 48 + list_body.size(),
       .sample_rate = sample_rate,
       .data_limit = data_limit,
   };
+  made.keep();
+  return out;
 }
 
 bool is_qtr(const InfoEntry& entry) {
@@ -195,20 +211,42 @@ Status write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec&
     out += 6;
   }
   w.frames += block.size();
-  Status written = w.writer.write(w.scratch);
-  if (written && w.frames * 6 > w.data_limit) return rotate(recorder, wanted);
+  std::error_code written = w.writer.write(w.scratch);
+  if (!written && w.frames * 6 > w.data_limit) return continue_wav(recorder, wanted, unix_now());
   const std::uint64_t interval =
       std::uint64_t{std::max<std::uint32_t>(w.sample_rate, 1)} * WAV_SIZES_INTERVAL_S;
-  if (written && w.frames - w.frames_at_sizes >= interval) {
+  if (!written && w.frames - w.frames_at_sizes >= interval) {
     w.frames_at_sizes = w.frames;
     written = write_sizes(w);
   }
-  if (!written) {
+  if (written) {
     // What reached the disk is kept as a valid file, and nothing is appended after the gap.
-    (void)finalize_wav(std::move(w));
+    (void)close_wav(w);
     recorder.reset();
   }
-  return written;
+  return as_status(written);
+}
+
+Status continue_wav(std::optional<WavWriter>& recorder, const RecordingSpec& wanted,
+                    std::uint64_t unix_seconds) {
+  if (!recorder) return Done{};
+  // Made first: a failure on the way leaves the recording as it was.
+  Result<WavWriter> next = create_wav_continuation(wanted, unix_seconds, *recorder);
+  WavWriter old = std::move(*recorder);
+  if (next) {
+    recorder.emplace(std::move(next).value());
+  } else {
+    recorder.reset();
+  }
+  const std::error_code finalised = close_wav(old);
+  if (finalised && recorder) {
+    // The old file's end did not reach the disk: the recording ends there.
+    discard_wav(std::move(*recorder));
+    recorder.reset();
+  }
+  if (finalised) return as_status(finalised);
+  if (!next) return Failure{next.error()};
+  return Done{};
 }
 
 void discard_wav(WavWriter&& writer) {
@@ -218,12 +256,7 @@ void discard_wav(WavWriter&& writer) {
   std::filesystem::remove(w.path, ec);
 }
 
-Status finalize_wav(WavWriter&& writer) {
-  WavWriter w = std::move(writer);
-  const Status written = write_sizes(w);
-  const Status closed = w.writer.close();
-  return written ? closed : written;
-}
+Status finalize_wav(WavWriter& writer) { return as_status(close_wav(writer)); }
 
 std::filesystem::path wav_continuation_path(std::string_view first_path,
                                             std::uint64_t unix_seconds) {

@@ -75,9 +75,20 @@ Result<WavWriter> create_wav_continuation(const RecordingSpec& wanted, std::uint
 Status write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec& wanted,
                         std::span<const IqSample> block);
 
+// Goes on in a continuation file made from `wanted` (its first path, rate and INFO list, the
+// QTR entry naming `unix_seconds`) and finalises the file so far. When the next file cannot be
+// made, or the old file's end did not reach the disk, the recording ends there: `recorder` is
+// left empty and the failure is given back. After a throw (memory) `recorder` holds either file,
+// open, or nothing.
+Status continue_wav(std::optional<WavWriter>& recorder, const RecordingSpec& wanted,
+                    std::uint64_t unix_seconds);
+
 // Writes both sizes into the header and closes the file, also after a failure, which is given
-// back (the first one). The sizes are those of the whole frames that reached the file.
-Status finalize_wav(WavWriter&& writer);
+// back (the first one). The sizes are those of the whole frames that reached the file. The
+// writer is done with afterwards; finalising it again does nothing. Its writes come before
+// anything that allocates, so a throw (memory) leaves the file finalised.
+Status finalize_wav(WavWriter& writer);
+inline Status finalize_wav(WavWriter&& writer) { return finalize_wav(writer); }
 
 // Closes and removes a file that the recording made but never wrote to.
 void discard_wav(WavWriter&& writer);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/iq_block.hpp"
 #include "wav/wav_info.hpp"
 
 namespace koral {
@@ -30,6 +31,16 @@ inline std::string le24(std::uint32_t v) {
 }
 
 inline std::string le32(std::uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+
+// Frames whose I is written as the 24-bit values first, first + 1, ... and whose Q is -I.
+inline IqBlock counting_block(int first, int n) {
+  IqBlock b;
+  for (int i = first; i < first + n; ++i) {
+    const float x = (static_cast<float>(i) + 0.5f) / 8388607.0f;
+    b.emplace_back(x, -x);
+  }
+  return b;
+}
 
 // One chunk with its pad byte when the body is odd; `size` overrides the size field.
 inline std::string chunk(std::string_view id, std::string_view body, std::int64_t size = -1) {

@@ -66,20 +66,20 @@ TEST(WavFiles, AfterAWriteThatFailedNothingMoreReachesTheFile) {
     test::limit_file_size(20000);
     Result<RawFile> made = RawFile::create_new(path);
     ASSERT_TRUE(made.ok()) << made.error();
-    BufferedFileWriter writer(std::move(made).value(), 8192);
+    BufferedFileWriter writer(std::move(made).value().release(), 8192);
     // Pieces that do not fill the buffer: the limit falls inside a flush of two of them.
     std::size_t offered = 0;
-    Status written = Done{};
-    while (written && offered < 40000) {
-      written = writer.write(numbered_bytes(offered, 3000));
+    std::error_code failed;
+    while (!failed && offered < 40000) {
+      failed = writer.write(numbered_bytes(offered, 3000));
       offered += 3000;
     }
-    ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error(), "File troppo grande");
+    EXPECT_EQ(failed, std::errc::file_too_large);
+    EXPECT_EQ(writer.file_end(), 20000u);
     // With room again, what is offered now would land after the bytes the failure lost.
     test::limit_file_size(std::uint64_t{1} << 30);
-    EXPECT_FALSE(writer.write(numbered_bytes(offered, 3000)).ok());
-    EXPECT_FALSE(writer.flush().ok());
+    EXPECT_EQ(writer.write(numbered_bytes(offered, 3000)), std::errc::file_too_large);
+    EXPECT_EQ(writer.flush(), std::errc::file_too_large);
   });
   ASSERT_TRUE(status.exited_with(0)) << status.describe();
   EXPECT_TRUE(test::read_file(path) == as_text(numbered_bytes(0, 20000)))

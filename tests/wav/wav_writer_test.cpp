@@ -16,6 +16,7 @@ namespace koral {
 namespace {
 
 using namespace std::string_literals;
+using test::counting_block;
 using test::le16;
 using test::le24;
 using test::le32;
@@ -39,16 +40,6 @@ std::uint32_t u32_in(const std::string& bytes, std::size_t at) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
          static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
          static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
-}
-
-// Frames whose I is written as the 24-bit values first, first + 1, ... and whose Q is -I.
-IqBlock counting_block(int first, int n) {
-  IqBlock b;
-  for (int i = first; i < first + n; ++i) {
-    const float x = (static_cast<float>(i) + 0.5f) / 8388607.0f;
-    b.emplace_back(x, -x);
-  }
-  return b;
 }
 
 // The same frames as the player gives them back.

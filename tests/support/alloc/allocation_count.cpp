@@ -10,11 +10,18 @@
 namespace {
 std::atomic<long> allocations{0};
 std::atomic<std::size_t> largest_allowed{std::numeric_limits<std::size_t>::max()};
+// Allocations of this thread still to come before the chosen one; 0 when none is chosen.
+thread_local long t_until_failure = 0;
+thread_local bool t_failed = false;
 }  // namespace
 
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (size > largest_allowed.load(std::memory_order_relaxed)) throw std::bad_alloc();
+  if (t_until_failure > 0 && --t_until_failure == 0) {
+    t_failed = true;
+    throw std::bad_alloc();
+  }
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
@@ -46,5 +53,12 @@ AllocationLimit::AllocationLimit(std::size_t bytes) { largest_allowed.store(byte
 AllocationLimit::~AllocationLimit() {
   largest_allowed.store(std::numeric_limits<std::size_t>::max());
 }
+
+FailingAllocation::FailingAllocation(long n) {
+  t_failed = false;
+  t_until_failure = n;
+}
+FailingAllocation::~FailingAllocation() { t_until_failure = 0; }
+bool FailingAllocation::reached() const { return t_failed; }
 
 }  // namespace koral::test

@@ -1,5 +1,6 @@
-// Counts every allocation of the process, and can make the large ones fail: the library
-// koral_test_alloc replaces the global operator new of every executable that links it.
+// Counts every allocation of the process, and can make the large ones fail, or one chosen
+// allocation: the library koral_test_alloc replaces the global operator new of every executable
+// that links it.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,20 @@ class AllocationLimit {
   ~AllocationLimit();
   AllocationLimit(const AllocationLimit&) = delete;
   AllocationLimit& operator=(const AllocationLimit&) = delete;
+};
+
+// While it lives, the n-th allocation (from 1) that the thread which made it asks for throws
+// std::bad_alloc, once, as when memory runs out at that very point. Walking n from 1 until
+// reached() stays false takes a failure through every allocation of a piece of code.
+class FailingAllocation {
+ public:
+  explicit FailingAllocation(long n);
+  ~FailingAllocation();
+  FailingAllocation(const FailingAllocation&) = delete;
+  FailingAllocation& operator=(const FailingAllocation&) = delete;
+
+  // The chosen allocation came, and failed.
+  bool reached() const;
 };
 
 }  // namespace koral::test

@@ -1,18 +1,22 @@
 // Decoding accuracy as CW decoders are compared: one keyed station in complex white Gaussian
 // noise, through the real pipeline (10-ms blocks, snapshots and the call list every 100 ms of
-// signal, as the engine runs them). Prints a table of the character error rate and of the call
-// reaching the call list against the signal-to-noise ratio, the ratio from which the error rate
-// stays below 1 %, the same at other speeds, and what pure noise gives.
+// signal, as the engine runs them). Prints a table against the signal-to-noise ratio of the
+// character error rate, of the call reaching the call list, of the first character sent being
+// the first decoded, and of the characters decoded from noise after the station stopped; the
+// ratio from which the error rate stays below 1 %; the same figures at other speeds, for a
+// station that changes speed and for one in slow fading; and what pure noise gives.
 //
 //   koral_accuracy [--seeds N] [--jobs N]
 //
 // The signal-to-noise ratio is the key-down carrier power over the noise power in 2500 Hz. The
-// station keys PARIS timing with 5-ms raised-cosine edges, 60 s of text a run. The character
-// error rate is the edit distance between what the station's decoders decoded from 10 s after
-// the first of them started and what was sent over the same time (word gaps count as one
-// character each, as spaces), over the characters sent; both ends of the sent text may shift by
-// up to three characters, so that a character decoded just before or after the cut counts for
-// nothing.
+// station keys PARIS timing with 5-ms raised-cosine edges, 60 s of text a run, then stops; 10 s
+// of noise follow. The character error rate is the edit distance between what the station's
+// decoders decoded from 10 s after the first of them started until 2 s after the station
+// stopped and what was sent over the same time (word gaps count as one character each, as
+// spaces), over the characters sent; both ends of the sent text may shift by up to three
+// characters, so that a character decoded just before or after the cut counts for nothing. The
+// characters after the stop are those every decoder decoded from the word gap after the last
+// character sent until 10 s after its last element.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -21,6 +25,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -38,9 +43,11 @@ namespace {
 constexpr double FS = 48000.0;
 constexpr double CENTRE = 7030000.0;
 constexpr double OFFSET_HZ = 4000.0;
-constexpr double LEAD_S = 0.5;   // noise before the first key-down
-constexpr double TEXT_S = 60.0;  // of keying
-constexpr double TAIL_S = 2.0;   // noise after it, so that the last gaps are judged
+constexpr double LEAD_S = 0.5;      // noise before the first key-down
+constexpr double TEXT_S = 60.0;     // of keying
+constexpr double CER_TAIL_S = 2.0;  // after the stop, for the last gaps to be judged
+constexpr double QUIET_S = 10.0;    // after the stop, in which nothing should be decoded
+constexpr double TAIL_S = QUIET_S + 0.5;
 constexpr double SETTLE_S = 10.0;
 constexpr double NOISE_S = 600.0;  // of pure noise
 constexpr std::size_t SHIFT = 3;   // characters either end of the sent text may move
@@ -55,6 +62,8 @@ struct Run {
   double wpm;
   std::uint64_t seed;
   bool noise_only = false;
+  double wpm_after = 0.0;  // from half the text on, when not 0
+  double fade_db = 0.0;    // slow fading, 20-s period, at the top at the start
 };
 
 struct Outcome {
@@ -64,6 +73,8 @@ struct Outcome {
   std::uint64_t decoders = 0;
   std::size_t elsewhere = 0;   // decoders away from the station
   std::size_t characters = 0;  // decoded by every decoder, spaces aside
+  std::size_t after_stop = 0;  // characters decoded after the station stopped
+  bool first_right = false;    // the first character decoded is the first one sent
   std::set<std::string> calls;
 };
 
@@ -120,7 +131,12 @@ Outcome listen(const Run& run) {
                    .text = std::string(TEXT),
                    .wpm = run.wpm,
                    .start_s = LEAD_S,
-                   .stop_s = LEAD_S + TEXT_S}};
+                   .stop_s = LEAD_S + TEXT_S,
+                   .fade_db = run.fade_db}};
+    if (run.wpm_after > 0.0) {
+      r.stations[0].change_s = LEAD_S + TEXT_S / 2.0;
+      r.stations[0].wpm_after = run.wpm_after;
+    }
   }
   const std::vector<IqSample> x = test::make_recording(r);
   const EngineParams params = default_params();
@@ -155,23 +171,38 @@ Outcome listen(const Run& run) {
   }
   if (run.noise_only) return out;
 
+  const std::vector<test::Keying> keying = test::recording_keying(r);
+  const double last_dit = 1.2 / (run.wpm_after > 0.0 ? run.wpm_after : run.wpm);
+  const double stopped_s = keying[0].marks.back().second;
+  for (const auto& [id, f] : texts) {
+    for (std::size_t i = 0; i < f.text.size(); ++i) {
+      const double t = f.at_s[i];
+      const bool quiet = t > stopped_s + 5.0 * last_dit && t <= stopped_s + QUIET_S;
+      out.after_stop += quiet && f.text[i] != ' ' ? 1 : 0;
+    }
+  }
+
   // What the station's decoders decoded from 10 s after the first of them started.
   double cut_s = LEAD_S + SETTLE_S;
+  const double end_s = LEAD_S + TEXT_S + CER_TAIL_S;
   bool first = true;
   std::string heard;
   for (const auto& [id, f] : texts) {
     if (!f.near_station) continue;
-    if (first) cut_s = static_cast<double>(f.created_line) * 0.005 + SETTLE_S;
+    if (first) {
+      cut_s = static_cast<double>(f.created_line) * 0.005 + SETTLE_S;
+      const std::string decoded = words_only(f.text);
+      out.first_right = !decoded.empty() && decoded[0] == TEXT[0];
+    }
     first = false;
     for (std::size_t i = 0; i < f.text.size(); ++i) {
-      if (f.at_s[i] >= cut_s) heard += f.text[i];
+      if (f.at_s[i] >= cut_s && f.at_s[i] <= end_s) heard += f.text[i];
     }
     heard += ' ';
   }
   heard = words_only(heard);
   std::string sent;
   std::vector<double> due;
-  const std::vector<test::Keying> keying = test::recording_keying(r);
   for (const test::SentCharacter& c : keying[0].sent) {
     sent += c.ch;
     due.push_back(c.due_s);
@@ -209,25 +240,44 @@ std::vector<Outcome> listen_all(const std::vector<Run>& runs, unsigned jobs) {
 struct Point {
   double cer = 0.0;
   unsigned listed = 0;
+  unsigned first_right = 0;
+  std::size_t after_stop = 0;    // characters, over every run
+  unsigned runs_after_stop = 0;  // runs with any
   std::size_t elsewhere = 0;
 };
 
-Point summary(const std::vector<Outcome>& outcomes, std::size_t first, std::size_t count) {
+Point summary(std::span<const Outcome> outcomes) {
   std::size_t errors = 0;
   std::size_t sent = 0;
   Point point;
-  for (std::size_t i = first; i < first + count; ++i) {
-    errors += outcomes[i].errors;
-    sent += outcomes[i].sent;
-    point.listed += outcomes[i].listed ? 1 : 0;
-    point.elsewhere += outcomes[i].elsewhere;
+  for (const Outcome& o : outcomes) {
+    errors += o.errors;
+    sent += o.sent;
+    point.listed += o.listed ? 1 : 0;
+    point.first_right += o.first_right ? 1 : 0;
+    point.after_stop += o.after_stop;
+    point.runs_after_stop += o.after_stop > 0 ? 1 : 0;
+    point.elsewhere += o.elsewhere;
   }
   point.cer = sent > 0 ? static_cast<double>(errors) / static_cast<double>(sent) : 1.0;
   return point;
 }
 
+// The columns every table shares, from the CER on.
+void print_point(const Point& point, unsigned seeds) {
+  std::printf("%.2f %% | %u of %u | %u of %u | %.2f (%u of %u) |", 100.0 * point.cer, point.listed,
+              seeds, point.first_right, seeds,
+              static_cast<double>(point.after_stop) / static_cast<double>(seeds),
+              point.runs_after_stop, seeds);
+}
+
+constexpr const char* USAGE =
+    "usage: koral_accuracy [--seeds N] [--jobs N]\n"
+    "  --seeds N  noise seeds (runs) a point, 1 to 256, default 8\n"
+    "  --jobs N   runs at the same time, 1 to 256, default 1\n";
+
 int usage() {
-  std::fprintf(stderr, "usage: koral_accuracy [--seeds N] [--jobs N]\n");
+  std::fputs(USAGE, stderr);
   return 2;
 }
 
@@ -239,30 +289,57 @@ bool parse_count(const char* text, unsigned& out) {
   return true;
 }
 
+// A case at +10 dB besides the SNR table.
+struct Case {
+  const char* name;
+  double wpm;
+  double wpm_after = 0.0;
+  double fade_db = 0.0;
+};
+
 int run(unsigned seeds, unsigned jobs) {
   std::vector<double> snrs;
   for (int i = 0; i <= 13; ++i) snrs.push_back(-9.5 + 1.5 * i);
-  const double speeds[] = {12.0, 30.0, 40.0};
+  const Case cases[] = {
+      {"12 WPM", 12.0},
+      {"30 WPM", 30.0},
+      {"40 WPM", 40.0},
+      {"18 then 28 WPM", 18.0, 28.0},
+      {"slow fading, 0 to -10 dB", 20.0, 0.0, 10.0},
+  };
   std::vector<Run> runs;
   for (double snr : snrs) {
     for (unsigned s = 0; s < seeds; ++s) runs.push_back({snr, 20.0, 1000 + s});
   }
-  for (double wpm : speeds) {
-    for (unsigned s = 0; s < seeds; ++s) runs.push_back({10.0, wpm, 2000 + s});
+  for (const Case& c : cases) {
+    for (unsigned s = 0; s < seeds; ++s) {
+      runs.push_back({.snr_db = 10.0,
+                      .wpm = c.wpm,
+                      .seed = 2000 + s,
+                      .wpm_after = c.wpm_after,
+                      .fade_db = c.fade_db});
+    }
   }
   runs.push_back({.snr_db = 0.0, .wpm = 20.0, .seed = 3000, .noise_only = true});
   const std::vector<Outcome> outcomes = listen_all(runs, jobs);
+  const std::span<const Outcome> all(outcomes);
 
   std::printf("One station at %.0f Hz in white Gaussian noise, %g kHz, %u runs of %g s a point.\n",
               OFFSET_HZ, FS / 1000.0, seeds, TEXT_S);
-  std::printf("SNR: key-down carrier over the noise in 2500 Hz. CER: after the first 10 s.\n\n");
-  std::printf("| SNR (dB) | CER at 20 WPM | call listed | decoders elsewhere |\n");
-  std::printf("|---:|---:|---:|---:|\n");
+  std::printf("SNR: key-down carrier over the noise in 2500 Hz. CER: after the first 10 s.\n");
+  std::printf("After the stop: characters decoded in the %g s after the station stopped, per run\n",
+              QUIET_S);
+  std::printf("(and the runs with any).\n\n");
+  std::printf(
+      "| SNR (dB) | CER at 20 WPM | call listed | first character right | after the stop | "
+      "decoders elsewhere |\n");
+  std::printf("|---:|---:|---:|---:|---:|---:|\n");
   double below = std::nan("");
   for (std::size_t i = 0; i < snrs.size(); ++i) {
-    const Point point = summary(outcomes, i * seeds, seeds);
-    std::printf("| %+.1f | %.2f %% | %u of %u | %zu |\n", snrs[i], 100.0 * point.cer, point.listed,
-                seeds, point.elsewhere);
+    const Point point = summary(all.subspan(i * seeds, seeds));
+    std::printf("| %+.1f | ", snrs[i]);
+    print_point(point, seeds);
+    std::printf(" %zu |\n", point.elsewhere);
     if (std::isnan(below) && point.cer < 0.01) below = snrs[i];
   }
   if (std::isnan(below)) {
@@ -270,11 +347,13 @@ int run(unsigned seeds, unsigned jobs) {
   } else {
     std::printf("\nCER below 1 %% from %+.1f dB\n", below);
   }
-  std::printf("\n| speed at +10 dB | CER | call listed |\n|---:|---:|---:|\n");
-  for (std::size_t k = 0; k < std::size(speeds); ++k) {
-    const Point point = summary(outcomes, (snrs.size() + k) * seeds, seeds);
-    std::printf("| %.0f WPM | %.2f %% | %u of %u |\n", speeds[k], 100.0 * point.cer, point.listed,
-                seeds);
+  std::printf(
+      "\n| at +10 dB | CER | call listed | first character right | after the stop |\n"
+      "|---|---:|---:|---:|---:|\n");
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    std::printf("| %s | ", cases[k].name);
+    print_point(summary(all.subspan((snrs.size() + k) * seeds, seeds)), seeds);
+    std::printf("\n");
   }
   const Outcome& pure = outcomes.back();
   std::printf("\nPure noise, %g s: %llu decoders started, %zu characters, %zu calls listed\n",
@@ -291,6 +370,10 @@ int main(int argc, char** argv) {
   unsigned jobs = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(koral::USAGE, stdout);
+      return 0;
+    }
     if (i + 1 >= argc) return koral::usage();
     if (a == "--seeds" && koral::parse_count(argv[++i], seeds)) continue;
     if (a == "--jobs" && koral::parse_count(argv[++i], jobs)) continue;

@@ -1,5 +1,6 @@
 // Synthetic recordings of a band as an operator's receiver gives it: keyed stations in complex
-// white Gaussian noise, with sudden level steps and dropouts of digital silence. Header only, so
+// white Gaussian noise, with slow fading, speed changes, sudden level steps, noise bursts and
+// dropouts of digital silence or of a converter's last bit. Header only, so
 // that the measuring tools of bench/ share it without the test libraries. The same description
 // gives the same samples on every platform (own Gaussian draw over a standard engine).
 #pragma once
@@ -33,6 +34,13 @@ struct KeyedStation {
   double wpm = 20.0;
   double start_s = 0.0;
   double stop_s = std::numeric_limits<double>::infinity();  // no character starts after this
+  // Characters that start at or after change_s are keyed at wpm_after.
+  double change_s = std::numeric_limits<double>::infinity();
+  double wpm_after = 20.0;
+  // Slow fading (QSB): the level falls by up to fade_db and comes back, raised-cosine, over
+  // each fade_period_s; at start_s it is at the top, snr_db.
+  double fade_db = 0.0;
+  double fade_period_s = 20.0;
 };
 
 // From at_s on, the noise (and, unless noise_only, every station with it) is db louder.
@@ -42,10 +50,21 @@ struct LevelStep {
   bool noise_only = false;
 };
 
-// Samples of exactly zero, as a sound card or USB receiver delivers when it drops out.
+// A sound card or USB receiver dropping out: samples of exactly zero, or with lsb > 0 what a
+// converter gives when its input falls silent, each part a random -lsb, 0 or +lsb (the last bit
+// of dither; 2^-15 after a 16-bit converter).
 struct Dropout {
   double at_s;
   double length_s;
+  double lsb = 0.0;
+};
+
+// A noise burst over the whole band (a static crash, a neighbour's switching spike): white
+// noise db above the recording's noise, switched on and off at once.
+struct Burst {
+  double at_s;
+  double length_s;
+  double db;
 };
 
 struct BandRecording {
@@ -55,6 +74,7 @@ struct BandRecording {
   std::vector<KeyedStation> stations{};
   std::vector<LevelStep> steps{};
   std::vector<Dropout> dropouts{};
+  std::vector<Burst> bursts{};
   std::uint64_t seed = 1;
 };
 
@@ -72,19 +92,21 @@ struct Keying {
 
 // PARIS timing: a dit of 1.2/wpm s, dahs of 3 dits, 1 dit between elements, 3 between
 // characters, 7 between words. The text is repeated from start_s, with a word gap after each
-// pass; no character starts at or after stop_s or ends after until_s.
+// pass; no character starts at or after stop_s or ends after until_s. Characters that start at
+// or after change_s take wpm_after, and so does the gap that follows them.
 inline Keying key_text(std::string_view text, double wpm, double start_s, double stop_s,
-                       double until_s) {
+                       double until_s, double change_s = std::numeric_limits<double>::infinity(),
+                       double wpm_after = 20.0) {
   Keying k;
   const bool keyable = std::any_of(text.begin(), text.end(), [](char c) {
     return morse_pattern(static_cast<char32_t>(c)).has_value();
   });
   if (!keyable) return k;
-  const double dit = 1.2 / wpm;
   double t = start_s;  // where the next element may start
   for (;;) {
     for (std::size_t i = 0; i < text.size(); ++i) {
       const bool word_end = text[i] == ' ' || i + 1 == text.size();
+      const double dit = 1.2 / (t >= change_s ? wpm_after : wpm);
       if (const auto pattern = morse_pattern(static_cast<char32_t>(text[i]))) {
         double dits = -1.0;
         for (char e : *pattern) dits += (e == '-' ? 3.0 : 1.0) + 1.0;
@@ -152,7 +174,20 @@ inline double envelope(const std::vector<std::pair<double, double>>& marks, std:
   return 1.0 - edge(t - (off - half));
 }
 
+// The station's amplitude factor of its slow fading at t.
+inline double fading(const KeyedStation& s, double t) {
+  if (s.fade_db == 0.0) return 1.0;
+  const double down =
+      0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (t - s.start_s) / s.fade_period_s);
+  return std::pow(10.0, -s.fade_db * down / 20.0);
+}
+
 }  // namespace detail
+
+// The sample at time t, within 0..n.
+inline std::size_t sample_at(double t, double fs, std::size_t n) {
+  return std::min(n, static_cast<std::size_t>(std::max(0.0, t * fs)));
+}
 
 // The amplitude of a complex tone of snr_db against noise of noise_db in 2500 Hz.
 inline double carrier_amplitude(double noise_db, double snr_db) {
@@ -163,7 +198,7 @@ inline double carrier_amplitude(double noise_db, double snr_db) {
 inline std::vector<Keying> recording_keying(const BandRecording& r) {
   std::vector<Keying> out;
   for (const KeyedStation& s : r.stations) {
-    out.push_back(key_text(s.text, s.wpm, s.start_s, s.stop_s, r.seconds));
+    out.push_back(key_text(s.text, s.wpm, s.start_s, s.stop_s, r.seconds, s.change_s, s.wpm_after));
   }
   return out;
 }
@@ -179,6 +214,15 @@ inline std::vector<IqSample> make_recording(const BandRecording& r) {
     const double re = gauss();
     s = std::complex<double>(re, gauss()) * sigma;
   }
+  // Bursts draw on a stream of their own, so that they leave the noise around them as it was.
+  detail::Gaussian burst_gauss(r.seed ^ 0x9E3779B97F4A7C15ull);
+  for (const Burst& b : r.bursts) {
+    const double g = sigma * std::pow(10.0, b.db / 20.0);
+    for (std::size_t i = sample_at(b.at_s, fs, n); i < sample_at(b.at_s + b.length_s, fs, n); ++i) {
+      const double re = burst_gauss();
+      noise[i] += std::complex<double>(re, burst_gauss()) * g;
+    }
+  }
   std::vector<std::complex<double>> stations(n);
   const std::vector<Keying> keying = recording_keying(r);
   for (std::size_t k = 0; k < r.stations.size(); ++k) {
@@ -188,8 +232,9 @@ inline std::vector<IqSample> make_recording(const BandRecording& r) {
     std::complex<double> phasor = std::polar(1.0, 0.7 * static_cast<double>(k));
     std::size_t at = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      const double e = detail::envelope(keying[k].marks, at, static_cast<double>(i) / fs);
-      if (e > 0.0) stations[i] += a * e * phasor;
+      const double t = static_cast<double>(i) / fs;
+      const double e = detail::envelope(keying[k].marks, at, t);
+      if (e > 0.0) stations[i] += a * e * detail::fading(st, t) * phasor;
       phasor *= turn;
       if (i % 4096 == 0) phasor /= std::abs(phasor);
     }
@@ -212,12 +257,14 @@ inline std::vector<IqSample> make_recording(const BandRecording& r) {
     const std::complex<double> s = noise[i] * noise_gain + stations[i] * station_gain;
     out[i] = IqSample(static_cast<float>(s.real()), static_cast<float>(s.imag()));
   }
+  std::mt19937_64 bits(r.seed + 1);
   for (const Dropout& d : r.dropouts) {
-    const auto from = std::min(n, static_cast<std::size_t>(std::max(0.0, d.at_s * fs)));
-    const auto to =
-        std::min(n, static_cast<std::size_t>(std::max(0.0, (d.at_s + d.length_s) * fs)));
-    std::fill(out.begin() + static_cast<std::ptrdiff_t>(from),
-              out.begin() + static_cast<std::ptrdiff_t>(to), IqSample(0.0f, 0.0f));
+    const auto lsb = static_cast<float>(d.lsb);
+    auto part = [&] { return static_cast<float>(static_cast<int>(bits() % 3) - 1) * lsb; };
+    for (std::size_t i = sample_at(d.at_s, fs, n); i < sample_at(d.at_s + d.length_s, fs, n); ++i) {
+      const float re = part();
+      out[i] = IqSample(re, part());
+    }
   }
   return out;
 }

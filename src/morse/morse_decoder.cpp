@@ -28,6 +28,13 @@ inline float select_greater(float l, float r, float a, float b) {
   return choice[l > r];
 }
 
+// A mark whose mean level lies below this fraction of the way from the noise to the level of the
+// recent marks is noise. Measured: 0.7 keeps the noise after a station's last character silent
+// from -3.5 dB on (in 2500 Hz) and still follows a fade of 20 dB in 2.5 s; 0.8 loses such a fade.
+constexpr float FAINT_MARK = 0.7f;
+// How far each accepted mark moves the level of the recent marks: about the last four marks.
+constexpr float MARK_LEVEL_TRACKING = 0.25f;
+
 // A spectrum line in 32-bit floats stays within about +-400 dB; anything beyond, or not a
 // number, comes from broken samples and would poison the smoothed level for good.
 constexpr float MAX_LEVEL_DB = 1000.0f;
@@ -95,8 +102,12 @@ void update_timing(MorseDecoder& d) {
   if (dropout) {
     d.symbol.pop_back();
     d.mark_ticks = d.prev_mark + d.space_ticks + 1;
+    d.mark_sum = d.prev_sum + d.level;
+    d.mark_down = d.prev_down + 1;
   } else {
     d.mark_ticks = 1;
+    d.mark_sum = d.level;
+    d.mark_down = 1;
   }
   d.key_down = true;
   d.interrupted_space = dropout ? 0 : d.space_ticks;
@@ -119,12 +130,19 @@ float pending_gap(const MorseDecoder& d) {
   const uint32_t m = d.mark_ticks;
   d.mark_ticks = 0;
   const float mf = static_cast<float>(m);
-  if (mf < 0.4f * d.dit + d.bias) {
+  // A mark must also stand near the level of the station's recent marks: once a station stops,
+  // its peak falls towards the noise, whose swells would otherwise pass for dits.
+  const float mean = d.mark_sum / static_cast<float>(d.mark_down);
+  const bool faint = mean < d.noise + FAINT_MARK * (d.mark_level - d.noise);
+  if (mf < 0.4f * d.dit + d.bias || faint) {
     // A noise spike: the space goes on as if its ticks had been key-up ones.
     d.prev_mark = 0;
     d.space_ticks = d.interrupted_space + m + 1;
     return;
   }
+  d.mark_level += MARK_LEVEL_TRACKING * (mean - d.mark_level);
+  d.prev_sum = d.mark_sum;
+  d.prev_down = d.mark_down;
   d.space_ticks = 1;  // the tick on which the key went up is the first of the space
   d.marks.push(m);
   update_timing(d);
@@ -191,7 +209,8 @@ MorseDecoder::MorseDecoder(float level_db, uint64_t start_tick)
       last_mark_tick(start_tick),
       peak(level_db),
       noise(level_db - 15.0f),
-      level(level_db) {}
+      level(level_db),
+      mark_level(level_db) {}
 
 void morse_step(MorseDecoder& d, float x, std::vector<uint32_t>& codes) {
   d.tick += 1;
@@ -204,6 +223,7 @@ void morse_step(MorseDecoder& d, float x, std::vector<uint32_t>& codes) {
       d.peak = x;
       d.noise = x - 15.0f;
       d.level = x;
+      d.mark_level = x;
     }
   }
   const float level = 0.5f * d.level + 0.5f * x;
@@ -237,6 +257,8 @@ void morse_step(MorseDecoder& d, float x, std::vector<uint32_t>& codes) {
   // on the gap flags here would be mispredicted from one decoder to the next: the runs and the
   // gap tests are counted without one.
   d.mark_ticks += down;
+  d.mark_down += down;
+  d.mark_sum += down ? level : 0.0f;
   d.space_ticks += !down;
   const uint64_t down_mask = 0 - static_cast<uint64_t>(down);
   d.last_mark_tick = (d.tick & down_mask) | (d.last_mark_tick & ~down_mask);

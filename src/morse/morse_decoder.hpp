@@ -71,6 +71,14 @@ struct MorseDecoder {
   // The space that the current key-down run interrupted: a run rejected as a noise spike gives
   // it back, with the spike's own ticks, so that one noisy line cannot shorten a gap.
   uint32_t interrupted_space = 0;
+  // The smoothed levels of the mark in progress, summed over its key-down ticks, and the same
+  // for the last accepted mark (a dropout joins the two).
+  float mark_sum = 0.0f;
+  uint32_t mark_down = 0;
+  float prev_sum = 0.0f;
+  uint32_t prev_down = 0;
+  // The level of the station's recent marks: the mean level of each accepted mark, averaged.
+  float mark_level;
   // Read only when a mark or a character ends, so kept behind the fields of every tick.
   std::string symbol;  // "." and "-" of the character being received
   MarkHistory marks;

@@ -12,73 +12,21 @@
 #include <string>
 #include <vector>
 
-#include "engine/pipeline.hpp"
-#include "engine/pipeline_signals.hpp"
-#include "engine/snapshots.hpp"
-#include "support/keyed_band.hpp"
+#include "engine/band_listening.hpp"
 #include "support/text_alignment.hpp"
 
 namespace koral {
 namespace {
 
 using test::BandRecording;
+using test::Heard;
 using test::KeyedStation;
+using test::listen;
 
-constexpr double CENTRE = 7030000.0;
-constexpr std::int64_t T0 = 1709642040;
-constexpr double HZ_PER_BIN = 46.875;  // at every rate below
+constexpr double CENTRE = test::BAND_CENTRE_HZ;
+constexpr double HZ_PER_BIN = test::BAND_HZ_PER_BIN;
 
 constexpr auto case_name = [](const auto& test_info) { return std::string(test_info.param.name); };
-
-struct Heard {
-  std::vector<DecoderSnapshot> last;           // the snapshots of the last publication
-  std::set<std::string> calls;                 // the call list at the end
-  std::vector<std::string> off_station;        // decoders seen away from every station, with when
-  std::map<std::uint64_t, std::string> texts;  // the last text of every decoder, by id
-};
-
-std::string text_of(const std::vector<TextEntry>& text) {
-  std::string out;
-  for (const TextEntry& e : text) out += e.ch == IDLE_MARK ? '>' : static_cast<char>(e.ch);
-  return out;
-}
-
-// The recording in blocks of 10 ms, publishing every 100 ms of signal as the engine does;
-// `at_publication` sees the snapshots and the time of each publication.
-template <class Visit>
-Heard listen(const BandRecording& r, Visit at_publication) {
-  const std::vector<IqSample> x = test::make_recording(r);
-  Pipeline p = pipeline_new(r.sample_rate, CENTRE, 300.0f);
-  const EngineParams params = test::default_params();
-  AudioOutput out;
-  const auto block = static_cast<std::size_t>(r.sample_rate / 100.0);
-  Heard heard;
-  for (std::size_t b = 1; b * block <= x.size(); ++b) {
-    IqBlock samples(x.begin() + static_cast<std::ptrdiff_t>((b - 1) * block),
-                    x.begin() + static_cast<std::ptrdiff_t>(b * block));
-    process_block(p, samples, params, out);
-    if (b % 10 != 0) continue;
-    const double t = static_cast<double>(b) / 100.0;
-    heard.last = publish_decoders(p, T0 + static_cast<std::int64_t>(t));
-    for (const DecoderSnapshot& s : heard.last) {
-      heard.texts[s.id] = text_of(s.text);
-      const bool near = std::any_of(r.stations.begin(), r.stations.end(), [&](const auto& st) {
-        return std::abs(s.freq_hz - (CENTRE + st.offset_hz)) <= 1.5 * HZ_PER_BIN;
-      });
-      if (!near && heard.off_station.size() < 10) {
-        heard.off_station.push_back(std::to_string(s.freq_hz - CENTRE) + " Hz at " +
-                                    std::to_string(t) + " s");
-      }
-    }
-    at_publication(heard.last, t);
-  }
-  for (const CallEntry& e : call_list(p.calls)) heard.calls.insert(e.call);
-  return heard;
-}
-
-Heard listen(const BandRecording& r) {
-  return listen(r, [](const std::vector<DecoderSnapshot>&, double) {});
-}
 
 std::string joined(const std::vector<std::string>& items) {
   std::string out;
@@ -215,11 +163,9 @@ TEST(WeakSignal, KeepsItsWordsApartAndItsCallListed) {
     r.stations = {{.offset_hz = 4000.0, .snr_db = 0.0, .text = "CQ TEST QK4BLW QK4BLW"}};
     const Heard heard = listen(r);
     EXPECT_TRUE(heard.calls.contains("QK4BLW"));
-    std::string sent;
-    const std::vector<test::Keying> keying = test::recording_keying(r);
-    for (const test::SentCharacter& c : keying[0].sent) sent += c.ch;
     ASSERT_EQ(heard.texts.size(), 1u);
-    const test::WordGaps run_gaps = test::word_gaps(sent, heard.texts.begin()->second);
+    const test::WordGaps run_gaps =
+        test::word_gaps(test::sent_text(r, 0), heard.texts.begin()->second);
     gaps.sent += run_gaps.sent;
     gaps.lost += run_gaps.lost;
   }

@@ -196,6 +196,53 @@ TEST(MorseDecoder, SteadyCarrierSettlesWithTheKeyUp) {
   EXPECT_FLOAT_EQ(d.peak, d.noise + 1.0f);
 }
 
+// The levels of a detection bin that holds noise alone: the power of each line is exponentially
+// distributed around its mean.
+std::vector<float> noise_levels(std::size_t ticks, float mean_db, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::exponential_distribution<float> power(1.0f);
+  std::vector<float> levels(ticks);
+  for (float& x : levels) x = mean_db + 10.0f * std::log10(power(rng));
+  return levels;
+}
+
+// Once a station stops, its peak falls towards the noise, and the noise's swells clear the key's
+// midpoint more and more often; none of them may pass for a character.
+TEST(MorseDecoder, NoiseAfterTheLastCharacterMakesNoCharacter) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    const std::vector<float> after = noise_levels(2000, L - 25.0f, seed);  // 10 s
+    MorseDecoder d(L, 0);
+    const std::vector<float> levels =
+        concat({key_levels(morse_script(SENTENCE), {.space_db = L - 25.0f}), after});
+    EXPECT_EQ(as_text(run_decoder(d, levels)), std::string(SENTENCE) + " |");
+  }
+}
+
+// A mark far below the station's recent marks is noise, even once the peak has fallen so far that
+// the key goes down for it; a mark near their level is an element.
+TEST(MorseDecoder, AMarkMustStandNearTheStationsRecentMarks) {
+  const struct {
+    float below_db;  // the mark's level under the station's marks
+    std::string_view heard;
+  } cases[] = {{5.0f, "E"}, {15.0f, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.below_db);
+    MorseDecoder d(L, 0);
+    // PARIS, then 6 s of space: the peak falls 12 dB, so the key's midpoint lies 19 dB under
+    // the marks, while a mark must reach 9 dB under them.
+    run_decoder(d, key_levels(morse_script("PARIS"), {.space_db = L - 30.0f}, 100));
+    ASSERT_NEAR(d.peak, L - 12.0f, 0.5f);
+    const std::vector<Emission> out =
+        run_decoder(d, crisp_runs({{12, 100}}, L - c.below_db, L - 30));
+    std::string text;
+    for (const Emission& e : out) {
+      if (e.code < WORD_GAP) text += static_cast<char>(e.code);
+    }
+    EXPECT_EQ(text, c.heard);
+  }
+}
+
 TEST(MorseDecoder, QuietNoiseEmitsNothing) {
   std::mt19937 rng(1);
   std::normal_distribution<float> noise(L - 20.0f, 1.0f);

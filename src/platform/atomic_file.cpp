@@ -27,10 +27,14 @@ namespace koral {
 
 namespace {
 
-Failure cannot_write(const std::filesystem::path& path, std::error_code why = {}) {
+Failure cannot_write(const std::filesystem::path& path, std::string_view why) {
   std::string message = "Impossibile scrivere il file " + path_to_utf8(path);
-  if (why) message += ": " + system_error_text(why);
+  if (!why.empty()) message += ": " + std::string(why);
   return Failure{std::move(message)};
+}
+
+Failure cannot_write(const std::filesystem::path& path, std::error_code why = {}) {
+  return cannot_write(path, why ? system_error_text(why) : std::string());
 }
 
 Failure cannot_read(const std::filesystem::path& path) {
@@ -191,7 +195,18 @@ Result<std::string> read_whole_file(const std::filesystem::path& path) {
 
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
   const std::optional<std::filesystem::path> target = follow_links(path);
-  if (!target) return cannot_write(path);
+  if (!target) {
+    return cannot_write(path, std::make_error_code(std::errc::too_many_symbolic_link_levels));
+  }
+  // The rename would put a file in place of a pipe or a device (as root, of /dev/zero).
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::symlink_status(*target, ec);
+  if (std::filesystem::is_directory(st)) {
+    return cannot_write(path, std::make_error_code(std::errc::is_a_directory));
+  }
+  if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st)) {
+    return cannot_write(path, NOT_A_REGULAR_FILE);
+  }
   remove_stale_temporaries(*target);
   const std::filesystem::path temp = temporary_beside(*target);
   if (const std::error_code why = write_new_file(temp, bytes, existing_mode(*target))) {

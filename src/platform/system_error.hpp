@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace koral {
@@ -12,6 +13,9 @@ namespace koral {
 // files); the system's own text for the others, and a general Italian text when there is no error
 // code.
 std::string system_error_text(std::error_code error);
+
+// Why something that is there cannot be read or written as a file: a pipe, a device, a socket.
+inline constexpr std::string_view NOT_A_REGULAR_FILE = "Non è un file ordinario";
 
 // The same for an errno value.
 std::string system_error_text(int errno_value);

@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "support/fifo.hpp"
 #include "support/temp_dir.hpp"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
 
 namespace koral {
 namespace {
@@ -102,6 +108,40 @@ TEST(AtomicFile, TheReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(test::read_file(file), "new");
     EXPECT_EQ(std::filesystem::status(file).permissions(), bits);
   }
+}
+#endif
+
+#ifndef _WIN32
+// A settings file that is, or leads to, a pipe or a device: a save must never put a file in its
+// place (run as root, one replaced /dev/zero), and a read must neither wait for a writer nor
+// take the device's endless bytes.
+TEST(AtomicFile, ATargetThatIsNoRegularFileIsNeitherReadNorReplaced) {
+  test::TempDir dir;
+  ASSERT_TRUE(test::make_fifo(dir / "pipe.json"));
+  std::filesystem::create_symlink("pipe.json", dir / "to_pipe.json");
+  std::vector<std::string> names{"pipe.json", "to_pipe.json"};
+  // A device of its own, where the system lets the test make one: never the machine's.
+  if (::mknod((dir / "zero").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0) {
+    std::filesystem::create_symlink("zero", dir / "to_zero.json");
+    names.push_back("to_zero.json");
+  }
+  const auto kinds = [&] {
+    std::vector<std::filesystem::file_type> out;
+    for (const auto& name : names) out.push_back(std::filesystem::status(dir / name).type());
+    return out;
+  };
+  const auto before = kinds();
+  const std::vector<std::string> listed = names_in(dir.path());
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    const Status saved = write_file_atomically(dir / name, "{}");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "Impossibile scrivere il file " + (dir / name).string() +
+                                 ": Non è un file ordinario");
+    EXPECT_FALSE(read_whole_file(dir / name));
+  }
+  EXPECT_EQ(kinds(), before);
+  EXPECT_EQ(names_in(dir.path()), listed);
 }
 #endif
 

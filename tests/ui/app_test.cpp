@@ -9,6 +9,7 @@
 
 #include "engine/call_list.hpp"
 #include "platform/utc.hpp"
+#include "support/fifo.hpp"
 #include "support/gui/fake_shell.hpp"
 #include "support/pulse_server.hpp"
 #include "support/temp_dir.hpp"
@@ -124,7 +125,7 @@ TEST_F(AppTest, StoredFrequenciesAreBroughtIntoTheReceivableRangeAtStart) {
   const Case cases[] = {
       {1e300, 2e10, 10e9, 10e9},
       {0.0, -7024180.0, defaults.lo_hz, defaults.rx_hz},  // no frequency at all: the default's
-      {10e9, 0.5, 10e9, 0.5},                            // inside: as stored
+      {10e9, 0.5, 10e9, 0.5},                             // inside: as stored
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lo_hz);
@@ -185,6 +186,22 @@ TEST_F(AppTest, AnExitBeforeTheFirstFullPublicationKeepsTheStoredCallList) {
   app.reset();
   EXPECT_EQ(test::read_file(dir / "callsigns.json"), before);
   EXPECT_TRUE(std::filesystem::exists(dir / "settings.json"));
+}
+
+// Pipes (and devices, the same to a save) where the program's files should be: read, a pipe
+// would wait for a writer; replaced, it would be gone.
+TEST_F(AppTest, ASettingsOrCallsFileThatIsAPipeIsNeitherLoadedNorReplaced) {
+  ASSERT_TRUE(test::make_fifo(dir / "pipe"));
+  std::filesystem::create_symlink("pipe", dir / "settings.json");
+  ASSERT_TRUE(test::make_fifo(dir / "callsigns.json"));
+  std::unique_ptr<App> app = make();
+  EXPECT_EQ(app->settings, default_settings(dir.path()));
+  ASSERT_TRUE(wait_for(*app, [](const EngineState& s) { return s.calls_published; }));
+  app_on_exit(*app);
+  app.reset();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "settings.json"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe"));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "callsigns.json"));
 }
 
 TEST_F(AppTest, DroppingTheAppEndsTheEngineThread) {

@@ -156,7 +156,7 @@ std::optional<Settings> parse_settings(std::string_view text, const Settings& de
 
 Settings load_settings(const std::filesystem::path& folder) {
   Settings defaults = default_settings(folder);
-  const Result<std::string> bytes = read_whole_file(folder / SETTINGS_FILE);
+  const Result<std::string> bytes = read_whole_file(folder / SETTINGS_FILE, DATA_FILE_MAX_BYTES);
   if (!bytes) return defaults;
   std::optional<Settings> settings = parse_settings(bytes.value(), defaults);
   return settings ? std::move(*settings) : defaults;

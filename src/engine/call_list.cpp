@@ -71,7 +71,7 @@ void save_calls(const std::filesystem::path& file, std::span<const CallEntry> en
 }
 
 CallMap load_calls(const std::filesystem::path& file, std::int64_t now) {
-  const Result<std::string> bytes = read_whole_file(file);
+  const Result<std::string> bytes = read_whole_file(file, DATA_FILE_MAX_BYTES);
   if (!bytes) return {};
   const auto entries = parse_calls(bytes.value());
   if (!entries) return {};

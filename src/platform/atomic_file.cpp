@@ -1,12 +1,11 @@
 #include "platform/atomic_file.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/native_file.hpp"
 #include "platform/path_text.hpp"
 #include "platform/system_error.hpp"
 
@@ -50,6 +49,7 @@ constexpr std::string_view HEX = "0123456789abcdef";
 constexpr std::size_t TEMP_DIGITS = 16;
 constexpr std::string_view TEMP_EXTENSION = ".tmp";
 constexpr int MAX_LINKS = 40;
+constexpr std::size_t READ_CHUNK = 64 * 1024;
 
 // A name beside the target that no other writer picks: the target's name, a point, 16 hex
 // digits and ".tmp".
@@ -183,14 +183,24 @@ std::error_code replace_with(const std::filesystem::path& temp, const std::files
 
 }  // namespace
 
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
+Result<std::string> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
   std::error_code ec;
+  // A pipe would make the read wait for a writer, a device give bytes without end.
   if (!std::filesystem::is_regular_file(path, ec)) return cannot_read(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return cannot_read(path);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return cannot_read(path);
-  return bytes;
+  NativeFile file = NativeFile::open_read(path, ec);
+  if (ec) return cannot_read(path);
+  const std::uint64_t size = file.seek_end(ec);
+  if (ec || size > max_bytes || file.seek(0)) return cannot_read(path);
+  // The file may still grow while it is read: what passes the limit is refused all the same.
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(size));
+  std::vector<std::uint8_t> chunk(READ_CHUNK);
+  for (;;) {
+    const FileTransfer moved = file.read(chunk);
+    if (moved.error || max_bytes - bytes.size() < moved.bytes) return cannot_read(path);
+    bytes.append(reinterpret_cast<const char*>(chunk.data()), moved.bytes);
+    if (moved.bytes < chunk.size()) return bytes;  // the end of the file
+  }
 }
 
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
@@ -241,7 +251,7 @@ Status set_aside_unless_loadable(const std::filesystem::path& path,
   if (ec) return cannot_write(path);
   // Only a file holds the user's data; the write itself fails on a folder.
   if (!std::filesystem::is_regular_file(st)) return Done{};
-  const Result<std::string> bytes = read_whole_file(*target);
+  const Result<std::string> bytes = read_whole_file(*target, DATA_FILE_MAX_BYTES);
   if (bytes && loads(bytes.value())) return Done{};
   std::filesystem::path backup = *target;
   backup += ".bak";

@@ -1,8 +1,10 @@
 // Thin platform layer: whole-file reads, and writes that replace a file in one step.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +13,15 @@
 
 namespace koral {
 
-// The whole content of a regular file. Anything else (missing, a folder, a device, a pipe)
-// fails rather than being read.
-Result<std::string> read_whole_file(const std::filesystem::path& path);
+// The whole content of a regular file of at most `max_bytes` bytes. Anything else (missing, a
+// folder, a device, a pipe, a larger file) fails rather than being read.
+Result<std::string> read_whole_file(
+    const std::filesystem::path& path,
+    std::uint64_t max_bytes = std::numeric_limits<std::uint64_t>::max());
+
+// The most one of the program's own data files (settings.json, callsigns.json) holds: a larger
+// one is damage, and reading it whole would take the memory and the time of a frame.
+inline constexpr std::uint64_t DATA_FILE_MAX_BYTES = std::uint64_t{4} << 20;
 
 // Writes the bytes to a new file in the target's folder, flushes it to the disk and renames it
 // over the target. A crash or a full disk part-way leaves the old file as it was, never a
@@ -26,10 +34,10 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
 // Nothing when the links go round in a circle or cannot be read.
 std::optional<std::filesystem::path> follow_links(const std::filesystem::path& path);
 
-// Before a save replaces `path`: a regular file there (links followed) that cannot be read, or
-// whose bytes `loads` does not take, is moved aside to its own name with ".bak" added, replacing an
-// older one, so that the save destroys nothing of the user's. A failure of that move fails
-// the call, and the save must then not go ahead.
+// Before a save replaces `path`: a regular file there (links followed) that cannot be read, is
+// larger than DATA_FILE_MAX_BYTES, or whose bytes `loads` does not take, is moved aside to its own
+// name with ".bak" added, replacing an older one, so that the save destroys nothing of the user's.
+// A failure of that move fails the call, and the save must then not go ahead.
 Status set_aside_unless_loadable(const std::filesystem::path& path,
                                  const std::function<bool(std::string_view)>& loads);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/data_folder.hpp"
+#include "platform/atomic_file.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -340,15 +341,18 @@ TEST_F(SettingsFile, NonFiniteFloatsAreSavedAsTheirDefaults) {
 }
 
 TEST_F(SettingsFile, AFileThatDidNotLoadIsMovedAsideBeforeTheSaveReplacesIt) {
+  Settings watching = defaults();
+  watching.watch_list = std::string(DATA_FILE_MAX_BYTES, 'K');
   const std::string kept_files[] = {
       "\xEF\xBB\xBF{\"mute\":true}",                         // a byte-order mark
       "{\"call\":\"IK2\xC0\",\"mute\":true}",                // one bad byte
       R"({"mute":true,"max_decoders":-1,"call":"IK2XYZ"})",  // one bad entry
+      settings_json(watching),  // well formed, but larger than a data file may be
   };
   Settings s = defaults();
   s.call = "IK2XYZ";
   for (const std::string& user_file : kept_files) {
-    SCOPED_TRACE(user_file);
+    SCOPED_TRACE(user_file.substr(0, 60));
     // An older backup is replaced.
     dir_write("KORALDEMIN/settings.json.bak", "an older backup");
     EXPECT_EQ(load_text(user_file), defaults());

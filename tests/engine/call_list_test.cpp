@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace koral {
@@ -113,6 +114,18 @@ TEST_F(CallsFile, AnyBrokenRuleLoadsAsAnEmptyList) {
   }
   EXPECT_TRUE(load_calls(file().parent_path() / "missing.json", NOW).empty());
   EXPECT_TRUE(load_calls(file().parent_path(), NOW).empty());
+}
+
+// Larger than a data file may be: not loaded, however well formed, and kept at the next save.
+TEST_F(CallsFile, AFileBeyondTheDataFileLimitIsNotLoaded) {
+  const std::string entry =
+      R"({"call":"K1A","freq_hz":7030000,"utc":"0708","last_seen":1709622489,"utc_set_at":0})";
+  std::string many = "[" + entry;
+  while (many.size() <= DATA_FILE_MAX_BYTES) many += "," + entry;
+  many += "]";
+  EXPECT_TRUE(load_text(many).empty());
+  save_calls(file(), {});
+  EXPECT_EQ(test::read_file(file().string() + ".bak"), many);
 }
 
 TEST_F(CallsFile, AFileThatDidNotLoadIsMovedAsideBeforeTheSaveReplacesIt) {

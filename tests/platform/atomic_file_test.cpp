@@ -71,6 +71,18 @@ TEST(AtomicFile, ReadsRegularFilesWholeAndNothingElse) {
   EXPECT_FALSE(read_whole_file(dir.path()));
 }
 
+// A file beyond the limit is refused, without being read: a 2 GiB settings.json blanked the
+// window for 12 s and took 3.9 GB.
+TEST(AtomicFile, AFileBeyondTheLimitIsNotRead) {
+  test::TempDir dir;
+  const auto file = dir.write("a.json", std::string(1000, 'x'));
+  EXPECT_TRUE(read_whole_file(file, 1000));
+  EXPECT_FALSE(read_whole_file(file, 999));
+  const auto huge = dir.write("huge.json", "");
+  std::filesystem::resize_file(huge, std::uint64_t{2} << 30);  // sparse: no disk taken
+  EXPECT_FALSE(read_whole_file(huge, DATA_FILE_MAX_BYTES));
+}
+
 TEST(AtomicFile, WritesThroughALinkToItsTarget) {
   test::TempDir dir;
   std::filesystem::create_directory(dir / "elsewhere");

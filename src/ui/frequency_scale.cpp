@@ -102,6 +102,77 @@ std::string tick_label(double hz, double step, bool rel_scale, double rx_hz) {
   return text;
 }
 
+namespace {
+
+constexpr float TICK_FROM_X = 22.0f;  // wr + 22
+constexpr float MINOR_TO_X = 27.0f;   // wr + 27
+constexpr float MAJOR_TO_X = 32.0f;   // wr + 32
+constexpr float LABEL_RIGHT = 380.0f;       // x1 - 380
+constexpr float BESIDE_BARS_RIGHT = 378.0f;  // a point before the bars at x1 - 377
+constexpr float OVER_BARS_RIGHT = 373.0f;    // where the bars end
+constexpr float LINE_HALF = 0.5f;            // the tick lines are a point thick
+constexpr float CLEARANCE = 0.5f;            // between a label's glyphs and what it must not cover
+
+bool overlap(const Rect& a, const Rect& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+}  // namespace
+
+std::optional<Point> tick_label_place(const PanelGeometry& g, float tick_y, float minor_px,
+                                      const TickLabelMetrics& label,
+                                      std::span<const Rect> avoid) {
+  const float wr = g.wr();
+  const float ink_height = label.ink_bottom - label.ink_top;
+  // Every tick line near the tick: a fifth of them are major and longer.
+  const auto clear = [&](Point at) {
+    const Rect ink{at.x, at.y + label.ink_top, at.x + label.width, at.y + label.ink_bottom};
+    if (ink.x0 < wr) return false;
+    const auto grown = [](Rect r) {
+      return Rect{r.x0 - CLEARANCE, r.y0 - CLEARANCE, r.x1 + CLEARANCE, r.y1 + CLEARANCE};
+    };
+    for (const Rect& r : avoid) {
+      if (overlap(ink, grown(r))) return false;
+    }
+    if (!(minor_px > 0.0f)) return true;
+    const int reach = static_cast<int>(std::ceil((label.height + minor_px) / minor_px));
+    for (int k = -reach; k <= reach; ++k) {
+      const float y = tick_y + static_cast<float>(k) * minor_px;
+      const float end = k % 5 == 0 ? MAJOR_TO_X : MINOR_TO_X;
+      if (overlap(ink, grown(Rect{wr + TICK_FROM_X, y - LINE_HALF, wr + end, y + LINE_HALF}))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  const float centred = tick_y - label.height / 2.0f;
+  // The glyphs just clear of the tick line, above or below it, or in the middle of the space
+  // between it and its neighbour.
+  const float gap = LINE_HALF + CLEARANCE;
+  const float above = tick_y - gap - label.ink_bottom;
+  const float below = tick_y + gap - label.ink_top;
+  const float mid_above = tick_y - minor_px / 2.0f - (label.ink_top + ink_height / 2.0f);
+  const float mid_below = tick_y + minor_px / 2.0f - (label.ink_top + ink_height / 2.0f);
+  const float beside = g.x1 - BESIDE_BARS_RIGHT - label.width;
+  const float over = g.x1 - OVER_BARS_RIGHT - label.width;
+  const Point candidates[] = {
+      {g.x1 - LABEL_RIGHT - label.width, centred},
+      {beside, centred},
+      {beside, above},
+      {beside, below},
+      {beside, mid_above},
+      {beside, mid_below},
+      {over, above},
+      {over, below},
+      {over, mid_above},
+      {over, mid_below},
+  };
+  for (const Point& at : candidates) {
+    if (clear(at)) return at;
+  }
+  return std::nullopt;
+}
+
 std::vector<BandBar> band_bars(std::uint64_t band_plan, double f_top, double f_bottom) {
   std::vector<BandBar> bars;
   const std::span<const BandSegment> table = BAND_PLAN.table(band_plan);

@@ -39,6 +39,24 @@ std::vector<Tick> scale_ticks(double f_bottom, double f_top, double step);
 // from the receive frequency in Hz with its sign.
 std::string tick_label(double hz, double step, bool rel_scale, double rx_hz);
 
+// A tick label as its font measures it: its box, and the band its glyphs fill below the box's
+// top.
+struct TickLabelMetrics {
+  float width = 0.0f;
+  float height = 0.0f;
+  float ink_top = 0.0f;
+  float ink_bottom = 0.0f;
+};
+
+// Where a major tick's label goes (its box's top-left), so that its glyphs cover no tick line
+// and none of the rectangles in `avoid` (the receive marker): right-aligned at x1 − 380 and
+// centred on its tick when it fits right of the tick lines; otherwise just above or below its
+// tick, or in the space between it and the next minor tick, right of what it would cover and
+// as far right as the band-plan bars allow, and reaching over the bars' column only when
+// nothing else is clear. Nothing when no place is. `minor_px` is the minor ticks' spacing.
+std::optional<Point> tick_label_place(const PanelGeometry& g, float tick_y, float minor_px,
+                                      const TickLabelMetrics& label, std::span<const Rect> avoid);
+
 // A band-plan segment of the chosen region that reaches into the view.
 struct BandBar {
   double start_hz = 0.0;

@@ -3,9 +3,11 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <chrono>
 #include <cstdio>
+#include <span>
 #include <string>
 
 #include "platform/saturate.hpp"
@@ -208,27 +210,38 @@ void paint_scale(ImDrawList* draw, App& app, const PanelGeometry& g, const Point
     fill(draw, band_bar_rect(g, bar), band_bar_colour(bar.kind));
   }
 
+  // The receive marker, painted after the ticks, which their labels keep clear of.
+  const double rx = s.rx_hz;
+  const bool rx_shown = rx_in_view(g, rx);
+  const Rect box = scale_passband(g, rx, s.filter_bw);
+  const OffViewMarker off_view = off_view_marker(g, rx > g.f_top());
+  const float y_rx = g.y_of(rx);
+  const Rect rx_line{wr, y_rx - 0.75f, wr + 22.0f, y_rx + 0.75f};
+  const std::array<Rect, 2> marker{box, rx_line};
+  const std::span<const Rect> avoid =
+      rx_shown ? std::span<const Rect>(marker) : std::span<const Rect>(&off_view.box, 1);
+
   const double step = tick_step(app.view_hz_per_px);
+  const float minor_px = static_cast<float>(step / 5.0 / app.view_hz_per_px);
   const SizedFont tick_font = sized(app.fonts.sans11, 11.0f);
   for (const Tick& t : scale_ticks(g.f_bottom(), g.f_top(), step)) {
     const float y = g.y_of(t.hz);
     line(draw, Point{wr + 22.0f, y}, Point{wr + (t.major ? 32.0f : 27.0f), y}, colours.tick, 1.0f);
     if (!t.major) continue;
     const std::string label = tick_label(t.hz, step, s.rel_scale, s.rx_hz);
-    const Point size = text_size(tick_font, label);
-    text(draw, tick_font, Point{g.x1 - 380.0f - size.x, y - size.y / 2.0f}, colours.tick_label,
-         label);
+    if (const std::optional<Point> at =
+            tick_label_place(g, y, minor_px,
+                             tick_label_metrics(tick_font.font, tick_font.size, label), avoid)) {
+      text(draw, tick_font, *at, colours.tick_label, label);
+    }
   }
 
-  const double rx = s.rx_hz;
-  if (rx_in_view(g, rx)) {
-    const Rect box = scale_passband(g, rx, s.filter_bw);
+  if (rx_shown) {
     fill(draw, box, MARKER_FILL, 2.0f);
     draw->AddRect(ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), MARKER_OUTLINE, 2.0f, 0, 1.0f);
-    const float y = g.y_of(rx);
-    line(draw, Point{wr, y}, Point{wr + 22.0f, y}, RX_RED, 1.5f);
+    line(draw, Point{wr, y_rx}, Point{wr + 22.0f, y_rx}, RX_RED, 1.5f);
   } else {
-    const OffViewMarker m = off_view_marker(g, rx > g.f_top());
+    const OffViewMarker& m = off_view;
     fill(draw, m.box, OFF_VIEW_FILL, 3.0f);
     const SizedFont f = sized(app.fonts.sans12, 12.0f);
     const Point size = text_size(f, RX_TEXT);
@@ -399,6 +412,22 @@ void paint_strip(ImDrawList* draw, const App& app, const CentralPanelCache& cach
 }
 
 }  // namespace
+
+// Tick labels are plain ASCII.
+TickLabelMetrics tick_label_metrics(ImFont* font, float size, std::string_view label) {
+  const ImVec2 box =
+      font->CalcTextSizeA(size, FLT_MAX, 0.0f, label.data(), label.data() + label.size());
+  TickLabelMetrics m{.width = box.x, .height = box.y, .ink_top = box.y, .ink_bottom = 0.0f};
+  const float scale = size / font->FontSize;
+  for (const char c : label) {
+    const ImFontGlyph* glyph = font->FindGlyph(static_cast<ImWchar>(c));
+    if (glyph == nullptr) continue;
+    m.ink_top = std::min(m.ink_top, glyph->Y0 * scale);
+    m.ink_bottom = std::max(m.ink_bottom, glyph->Y1 * scale);
+  }
+  if (m.ink_bottom < m.ink_top) m.ink_top = m.ink_bottom = 0.0f;
+  return m;
+}
 
 void draw_waterfall_panel(App& app, ShellContext& shell) {
   if (!app.central_cache) app.central_cache = std::make_shared<CentralPanelCache>();

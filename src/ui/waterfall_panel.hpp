@@ -4,13 +4,19 @@
 #pragma once
 
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 #include "engine/snapshots.hpp"
 #include "ui/frequency_scale.hpp"
 #include "ui/waterfall_image.hpp"
 
+struct ImFont;
+
 namespace koral {
+
+// A tick label's box and glyph band in a font of the toolkit at `size` points.
+TickLabelMetrics tick_label_metrics(ImFont* font, float size, std::string_view label);
 
 // The time the panel's parts took, added up over frames; for measuring programs.
 struct PanelTimes {

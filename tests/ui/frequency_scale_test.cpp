@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace koral {
 namespace {
@@ -90,6 +92,52 @@ TEST(TickLabel, KhzWithDecimalsBelowAKilohertzStepOrTheSignedOffset) {
   EXPECT_EQ(tick_label(7024181.0, 1000.0, true, 7024180.0), "+1");
   EXPECT_EQ(tick_label(7025180.0, 1000.0, true, 7024180.0), "+1000");
   EXPECT_EQ(tick_label(7023180.0, 1000.0, true, 7024180.0), "-1000");
+}
+
+// Labels as DejaVu Sans measures them at 11 points: digits 6.01 wide, glyphs from 1 to 10
+// points below the box's top.
+TickLabelMetrics measured(float width) {
+  return TickLabelMetrics{.width = width, .height = 11.0f, .ink_top = 1.0f, .ink_bottom = 10.0f};
+}
+
+TEST(TickLabelPlace, BesideItsTickWhenItFitsElseClearOfEveryTickLine) {
+  const PanelGeometry g = geometry();  // x1 = 1360, wr = 914
+  const float y = 300.0f;
+  const Rect box{917.0f, 280.0f, 933.0f, 320.0f};  // a receive marker round the tick
+  const Rect rx_line{914.0f, 299.25f, 936.0f, 300.75f};
+  const Rect off_view{918.0f, 62.0f, 976.0f, 82.0f};  // the red box at the panel's top
+  const struct {
+    const char* name;
+    const char* label;
+    float width;
+    float minor_px;
+    std::vector<Rect> avoid;
+    float tick_y;
+    std::optional<Point> at;
+  } cases[] = {
+      {"whole kHz, as ever", "7024", 24.05f, 13.3f, {}, y, Point{1360.0f - 380.0f - 24.05f, 294.5f}},
+      {"five whole kHz digits", "14025", 30.06f, 13.3f, {}, y,
+       Point{1360.0f - 380.0f - 30.06f, 294.5f}},
+      {"a signed offset, above its tick right of the minor ones", "+10000", 37.98f, 13.3f, {}, y,
+       Point{1360.0f - 378.0f - 37.98f, 289.0f}},
+      {"two decimals at 10.4 Hz per point", "7024.15", 39.08f, 9.6f, {box, rx_line}, y,
+       Point{1360.0f - 378.0f - 39.08f, 289.0f}},
+      {"five digits and two decimals, the minor ticks far enough apart", "28025.20", 45.09f,
+       12.0f, {}, y, Point{1360.0f - 378.0f - 45.09f, 289.0f}},
+      {"five digits and two decimals, the minor ticks close: over the bars' column", "28025.20",
+       45.09f, 9.6f, {}, y, Point{1360.0f - 373.0f - 45.09f, 289.0f}},
+      {"under the red box of a receive frequency out of view", "7024", 24.05f, 13.3f,
+       {off_view}, 72.0f, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<Point> at =
+        tick_label_place(g, c.tick_y, c.minor_px, measured(c.width), c.avoid);
+    ASSERT_EQ(at.has_value(), c.at.has_value());
+    if (!at) continue;
+    EXPECT_FLOAT_EQ(at->x, c.at->x);
+    EXPECT_FLOAT_EQ(at->y, c.at->y);
+  }
 }
 
 TEST(BandBars, TheSegmentsOfTheChosenRegionThatReachIntoTheView) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -14,8 +15,10 @@
 #include "ui/app.hpp"
 #include "ui/central_panel.hpp"
 #include "ui/frame.hpp"
+#include "ui/fonts.hpp"
 #include "ui/frequency_scale.hpp"
 #include "ui/status_bar.hpp"
+#include "ui/waterfall_panel.hpp"
 
 namespace koral {
 namespace {
@@ -307,6 +310,41 @@ TEST_F(PanelFrames, TheWaterfallTextureIsMadeOnceThenGetsItsNewColumnsOnly) {
     frame();
   }
   EXPECT_EQ(shell.textures.size(), textures);
+}
+
+// With the program's own font, at every zoom, on the demonstration band and on 10 m, in kHz and
+// relative: every major tick finds a place for its label clear of the tick lines and of the
+// receive marker at the view's centre.
+TEST(TickLabels, EveryLabelFindsAPlaceAtEveryZoom) {
+  test::HeadlessGui gui;
+  const Fonts fonts = load_fonts();
+  gui.build_fonts();
+  ImFont* font = fonts.sans11 ? fonts.sans11 : ImGui::GetFont();
+  constexpr Rect PANEL{0.0f, 60.0f, 1360.0f, 690.0f};
+  int labels = 0;
+  for (const double centre : {7024180.0, 28025500.0}) {
+    const Slice slice{.span = 192000.0, .centre = centre, .lo = centre - 96000.0,
+                      .hi = centre + 96000.0};
+    for (const bool rel : {false, true}) {
+      for (double hz_per_px = 1.0; hz_per_px < 250.0; hz_per_px *= 1.07) {
+        const PanelGeometry g = panel_geometry(PANEL, centre, hz_per_px, slice);
+        const double step = tick_step(hz_per_px);
+        const float minor_px = static_cast<float>(step / 5.0 / hz_per_px);
+        const float y_rx = g.y_of(centre);
+        const std::array<Rect, 2> marker{scale_passband(g, centre, 300.0f),
+                                         Rect{g.wr(), y_rx - 0.75f, g.wr() + 22.0f, y_rx + 0.75f}};
+        for (const Tick& t : scale_ticks(g.f_bottom(), g.f_top(), step)) {
+          if (!t.major) continue;
+          const std::string label = tick_label(t.hz, step, rel, centre);
+          const std::optional<Point> at = tick_label_place(
+              g, g.y_of(t.hz), minor_px, tick_label_metrics(font, 11.0f, label), marker);
+          EXPECT_TRUE(at.has_value()) << label << " at " << hz_per_px << " Hz per point";
+          ++labels;
+        }
+      }
+    }
+  }
+  EXPECT_GT(labels, 1000);
 }
 
 }  // namespace

@@ -315,15 +315,36 @@ float place_tag(TagLayout& tag, float top, float h, Point text_size, float x) {
   return x + text_size.x + 6.0f + 4.0f;
 }
 
+void anchor_labels(LabelAnchors& anchors, std::span<const DecoderSnapshot> decoders,
+                   double hz_per_bin, std::uint64_t pipeline, std::vector<double>& shown) {
+  if (anchors.pipeline != pipeline) {
+    anchors.hz.clear();
+    anchors.pipeline = pipeline;
+  }
+  const double reach = 2.0 * hz_per_bin;
+  std::unordered_map<std::uint64_t, double> kept;
+  kept.reserve(decoders.size());
+  shown.clear();
+  for (const DecoderSnapshot& d : decoders) {
+    const auto it = anchors.hz.find(d.id);
+    const bool stays = it != anchors.hz.end() && std::fabs(d.freq_hz - it->second) <= reach;
+    const double at = stays ? it->second : d.freq_hz;
+    kept[d.id] = at;
+    shown.push_back(at);
+  }
+  anchors.hz = std::move(kept);
+}
+
 void layout_labels(std::vector<LabelLayout>& out, const std::vector<DecoderSnapshot>& decoders,
                    const PanelGeometry& g, const LabelOptions& options,
                    const MeasureLabel& measure) {
   out.clear();
   const std::optional<std::size_t> at_rx =
       chosen_decoder(decoders, options.rx_hz, options.filter_bw);  // the decoded text's decoder
+  const bool anchored = options.shown_hz.size() == decoders.size();
   for (std::size_t i = decoders.size(); i-- > 0;) {
     const DecoderSnapshot& d = decoders[i];
-    const float y = g.y_of(d.freq_hz);
+    const float y = g.y_of(anchored ? options.shown_hz[i] : d.freq_hz);
     if (!(y >= g.y0 - 10.0f && y <= g.y1 + 10.0f)) continue;
     LabelLayout& l = out.emplace_back();
     l.snapshot = i;

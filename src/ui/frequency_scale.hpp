@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/settings.hpp"
@@ -151,7 +152,23 @@ struct LabelOptions {
   bool dark_mode = true;
   double rx_hz = 0.0;
   float filter_bw = 300.0f;
+  // Where each snapshot's circle and label stand (`anchor_labels`); empty: at its frequency.
+  std::span<const double> shown_hz{};
 };
+
+// Where the stations' circles and labels stand between frames. A decoder's published
+// frequency wanders by a detection bin between publications; its label stays where it was
+// drawn until the frequency has moved more than one detection bin (two waterfall bins) from
+// there.
+struct LabelAnchors {
+  std::uint64_t pipeline = 0;                    // the engine's pipeline they belong to
+  std::unordered_map<std::uint64_t, double> hz;  // by decoder id
+};
+// One frequency per snapshot into `shown`. The anchors of decoders gone from the list are
+// dropped, and all of them when `pipeline` (a count of the engine's new pipelines, whose
+// decoder ids start again) changed.
+void anchor_labels(LabelAnchors& anchors, std::span<const DecoderSnapshot> decoders,
+                   double hz_per_bin, std::uint64_t pipeline, std::vector<double>& shown);
 
 // The label column's decoders from the highest frequency down (the order of painting), those
 // more than 10 points outside the panel left out before any text is laid out.

@@ -291,7 +291,8 @@ void paint_label_column(ImDrawList* draw, App& app, CentralPanelCache& cache,
                              .show599 = s.show599,
                              .dark_mode = s.dark_mode,
                              .rx_hz = s.rx_hz,
-                             .filter_bw = s.filter_bw},
+                             .filter_bw = s.filter_bw,
+                             .shown_hz = cache.shown_hz},
                 measure);
   const SizedFont tag_font = label_font(fonts, LabelFont::Tag);
   for (const LabelLayout& l : labels) {
@@ -490,6 +491,7 @@ void draw_waterfall_panel(App& app, ShellContext& shell) {
 
   // The decoders, copied into the buffers of the last frame's copy.
   app.engine_state.with([&](const EngineState& s) { cache.decoders = s.decoders; });
+  anchor_labels(cache.anchors, cache.decoders, c.hz_per_bin, cache.rows.resets, cache.shown_hz);
 
   drag_step(app, g, in);
   waterfall_click(app, g, in, cache.decoders);

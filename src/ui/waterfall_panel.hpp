@@ -33,6 +33,8 @@ struct CentralPanelCache {
   WaterfallPicture waterfall;
   OverviewPicture overview;
   std::vector<DecoderSnapshot> decoders;
+  LabelAnchors anchors;
+  std::vector<double> shown_hz;  // where each of `decoders` is drawn
   std::vector<LabelLayout> labels;
   PanelTimes* times = nullptr;  // set by a measuring program
 };

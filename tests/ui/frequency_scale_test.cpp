@@ -312,6 +312,53 @@ TEST(LayoutLabels, ACircleWithoutLabelStillHitsAndGetsItsTooltip) {
             std::nullopt);
 }
 
+TEST(AnchorLabels, ALabelStaysUntilItsDecoderHasMovedMoreThanADetectionBin) {
+  constexpr double BIN = 23.4375;  // a waterfall bin at 96 kHz; a detection bin is two
+  LabelAnchors anchors;
+  std::vector<double> shown;
+  const auto frame = [&](std::vector<DecoderSnapshot> d, std::uint64_t pipeline = 1) {
+    anchor_labels(anchors, d, BIN, pipeline, shown);
+    return shown;
+  };
+  const double f = 7024000.0;
+  const struct {
+    const char* name;
+    std::vector<DecoderSnapshot> decoders;
+    std::uint64_t pipeline;
+    std::vector<double> shown;
+  } steps[] = {
+      {"first seen: at its frequency", {snapshot(f, 1), snapshot(7025000.0, 2)}, 1,
+       {f, 7025000.0}},
+      {"a bin up: still", {snapshot(f + BIN, 1), snapshot(7025000.0 - BIN, 2)}, 1,
+       {f, 7025000.0}},
+      {"two bins down from where it is drawn: still", {snapshot(f - 2.0 * BIN, 1)}, 1, {f}},
+      {"beyond two bins: moved there", {snapshot(f - 2.0 * BIN - 1.0, 1)}, 1,
+       {f - 2.0 * BIN - 1.0}},
+      {"and stays there", {snapshot(f - 1.5 * BIN, 1)}, 1, {f - 2.0 * BIN - 1.0}},
+      {"decoder 2 came back after it was gone: anchored anew",
+       {snapshot(f - 1.5 * BIN, 1), snapshot(7025000.0 - BIN, 2)}, 1,
+       {f - 2.0 * BIN - 1.0, 7025000.0 - BIN}},
+      {"a new pipeline: the same ids are other decoders", {snapshot(f, 1)}, 2, {f}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    EXPECT_EQ(frame(step.decoders, step.pipeline), step.shown);
+  }
+}
+
+TEST(LayoutLabels, CirclesAndLabelsStandWhereTheyAreShownAndTuneToTheFrequency) {
+  const PanelGeometry g = geometry();
+  std::vector<DecoderSnapshot> d{snapshot(7024000.0, 1)};
+  d[0].verified = true;
+  d[0].best_call = "QX7MZT";
+  const std::vector<double> shown{7024020.0};
+  std::vector<LabelLayout> labels;
+  layout_labels(labels, d, g, LabelOptions{.rx_hz = 7030000.0, .shown_hz = shown}, fake_measure);
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0].centre.y, g.y_of(7024020.0));
+  EXPECT_EQ(label_hit(labels, labels[0].centre), 7024000.0);
+}
+
 TEST(Tooltip, HeaderThenTheRecentTextAndABoxKeptInsideThePanel) {
   DecoderSnapshot d = snapshot(7024180.0);
   d.snr_db = 18.4f;

@@ -215,6 +215,26 @@ TEST_F(PanelFrames, AMessageJustGivenIsReadWhileThePointerStaysOnTheWaterfall) {
   EXPECT_LE(pointer[0].x1, 960.0f);
 }
 
+// A station whose decoder's frequency wanders by a detection bin between publications, as the
+// engine's estimate does: its label keeps its height; once the decoder has moved on, the label
+// follows.
+TEST_F(PanelFrames, AStationsLabelStaysStillWhileItsFrequencyWandersWithinABin) {
+  const double bin = app->engine_state.with([](const EngineState& s) { return 2.0 * s.hz_per_bin; });
+  const auto label_top = [&](double freq_hz) {
+    set_decoders({station(freq_hz, 7, "QX7MZT")});
+    frame();
+    const std::vector<test::TextOnScreen> found = test::find_text("QX7MZT", "##central");
+    EXPECT_EQ(found.size(), 1u);
+    return found.empty() ? 0.0f : found[0].y0;
+  };
+  const double f = 7025180.0;
+  const float first = label_top(f);
+  for (const double wander : {bin, -bin, bin * 0.5, -bin}) {
+    EXPECT_EQ(label_top(f + wander), first) << wander;
+  }
+  EXPECT_LT(label_top(f + 3.0 * bin), first - 5.0f);  // three bins higher: 9 points up
+}
+
 TEST_F(PanelFrames, APressThatMovesBeyondTheThresholdScrollsInsteadOfTuning) {
   const double rx = app->settings.rx_hz;
   const double centre = app->view_center_hz;

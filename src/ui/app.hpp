@@ -43,7 +43,7 @@ struct CentralPanelCache;  // ui/waterfall_panel.hpp
 // Heights the frame measured of its panels, for the next frame's layout and pixel count.
 struct PanelHeights {
   float toolbar = 0.0f;
-  float text_panel = 96.0f;              // the decoded-text panel, resized by the user
+  float text_panel = 96.0f;  // the decoded-text panel's height as the user chose it
   std::optional<float> central{};        // the waterfall panel, once laid out
 };
 

@@ -85,8 +85,8 @@ void lay_out_panels(App& app, ShellContext& shell, const FrameValues& frame) {
   const float top = menu_h + toolbar_h;
   const float room = display_h - status_h - top;
   const float text_max = std::max(TEXT_PANEL_MIN_HEIGHT, room - 50.0f);
-  float& text_h = app.panels.text_panel;
-  text_h = std::clamp(text_h, TEXT_PANEL_MIN_HEIGHT, text_max);
+  // The height the user chose stays chosen while the window is too small for it.
+  const float text_h = std::clamp(app.panels.text_panel, TEXT_PANEL_MIN_HEIGHT, text_max);
   const float text_top = display_h - status_h - text_h;
   if (begin_panel("##decoded", text_top, text_h,
                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
@@ -97,8 +97,9 @@ void lay_out_panels(App& app, ShellContext& shell, const FrameValues& frame) {
     if (ImGui::IsItemHovered() || ImGui::IsItemActive()) {
       ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
     }
-    if (ImGui::IsItemActive()) {
-      text_h = std::clamp(text_h - io.MouseDelta.y, TEXT_PANEL_MIN_HEIGHT, text_max);
+    if (ImGui::IsItemActive() && io.MouseDelta.y != 0.0f) {
+      app.panels.text_panel =
+          std::clamp(text_h - io.MouseDelta.y, TEXT_PANEL_MIN_HEIGHT, text_max);
     }
     ImGui::SetCursorScreenPos(ImVec2(origin.x + style.WindowPadding.x,
                                      origin.y + style.WindowPadding.y));

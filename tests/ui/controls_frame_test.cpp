@@ -7,6 +7,7 @@
 
 #include "bare_app.hpp"
 #include "scripted_dialogs.hpp"
+#include "support/gui/gui_input.hpp"
 #include "support/gui/screen.hpp"
 #include "ui/decoded_text.hpp"
 #include "ui/fonts.hpp"
@@ -147,6 +148,29 @@ TEST_F(ControlsFrame, TheToolbarFitsOneRowOfTheDefaultWindowAndWrapsInTheNarrowe
     // The panels below follow the toolbar's height.
     EXPECT_GT(only("In ricezione", "##status").y0, 520.0f);
   }
+}
+
+// The window made smaller than its minimum and back, as a desktop without a window manager
+// allows: the decoded text keeps the height the user dragged it to whenever there is room.
+TEST_F(ControlsFrame, TheDecodedTextKeepsTheHeightTheUserChose) {
+  test::GuiInput in(gui, shell, [&] { update(app, shell); });
+  const auto panel = [] { return ImGui::FindWindowByName("##decoded"); };
+  in.frames(3);
+  ASSERT_EQ(panel()->Size.y, 96.0f);
+  const float top = panel()->Pos.y;
+  in.drag(ImVec2(600.0f, top + 2.0f), ImVec2(600.0f, top - 102.0f));
+  in.frames(2);
+  ASSERT_EQ(panel()->Size.y, 200.0f);
+
+  ImGui::GetIO().DisplaySize = ImVec2(1360.0f, 300.0f);
+  in.frames(2);
+  EXPECT_LT(panel()->Size.y, 200.0f);  // what the room leaves
+  ImGui::GetIO().DisplaySize = ImVec2(1360.0f, 150.0f);
+  in.frames(2);
+  EXPECT_EQ(panel()->Size.y, 48.0f);  // its minimum
+  ImGui::GetIO().DisplaySize = ImVec2(1360.0f, 820.0f);
+  in.frames(2);
+  EXPECT_EQ(panel()->Size.y, 200.0f);
 }
 
 TEST_F(ControlsFrame, TheStatusBarShowsTheEnginesStateInItsColours) {

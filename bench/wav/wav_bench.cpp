@@ -1,6 +1,9 @@
-// Playing and recording 24-bit stereo I/Q at 96 kHz in the engine's 10 ms blocks.
+// Playing and recording 24-bit stereo I/Q at 96 kHz in the engine's 10 ms blocks, and recording
+// 192 kHz in real time to a real file with its data put on the disk every second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +11,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "wav/wav_reader.hpp"
 #include "wav/wav_writer.hpp"
@@ -25,9 +29,9 @@ std::filesystem::path bench_path(const char* name) {
          (std::string("koral-bench-") + std::to_string(rd()) + "-" + name);
 }
 
-IqBlock tone_block() {
-  IqBlock block(BLOCK);
-  for (std::size_t i = 0; i < BLOCK; ++i) {
+IqBlock tone_block(std::size_t n = BLOCK) {
+  IqBlock block(n);
+  for (std::size_t i = 0; i < n; ++i) {
     const float phase = 0.05f * static_cast<float>(i);
     block[i] = {0.7f * std::cos(phase), 0.7f * std::sin(phase)};
   }
@@ -76,6 +80,58 @@ void BM_WriteWav24Stereo96k(benchmark::State& state) {
   std::filesystem::remove(path, ec);
 }
 BENCHMARK(BM_WriteWav24Stereo96k)->Unit(benchmark::kMillisecond);
+
+// 192 kHz recorded in real time, a block every 10 ms as the engine hands them over, to a file in
+// the system's temporary folder (a real disk here). Once a second the header is rewritten and the
+// data are put on the disk: by the recorder's own thread (0, as the program does), or on the
+// recording thread itself (1, for comparison). A block is late when its call takes the whole
+// 10 ms of the block.
+void BM_Record192kInRealTime(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::uint32_t rate = 192000;
+  constexpr int seconds = 20;
+  const bool inline_sync = state.range(0) == 1;
+  const IqBlock block = tone_block(rate / 100);
+  double busy_s = 0.0, longest_s = 0.0;
+  std::uint64_t late = 0, syncs = 0;
+  for (auto _ : state) {
+    const auto path = bench_path("live.wav");
+    const RecordingSpec wanted{path.string(), {{"QRG", "7030000"}}, rate};
+    std::optional<WavWriter> recorder = create_wav(path, rate, wanted.info).value();
+    std::shared_ptr<DataSync> sync = recorder->sync;
+    if (inline_sync) recorder->sync.reset();
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < seconds * 100; ++i) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * i));
+      const Clock::time_point t0 = Clock::now();
+      const std::uint64_t rewrites = recorder->frames_at_sizes;
+      (void)write_wav_frames(recorder, wanted, block);
+      if (inline_sync && recorder && recorder->frames_at_sizes != rewrites) {
+        (void)recorder->writer.file().sync_data();
+        ++syncs;
+      }
+      const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+      busy_s += took;
+      longest_s = std::max(longest_s, took);
+      if (took >= 0.010) ++late;
+    }
+    (void)finalize_wav(*recorder);
+    if (!inline_sync) syncs += sync->done();
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+  state.counters["realtime_x"] =
+      static_cast<double>(seconds) * static_cast<double>(state.iterations()) / busy_s;
+  state.counters["longest_ms"] = longest_s * 1000.0;
+  state.counters["late_blocks"] = static_cast<double>(late);
+  state.counters["syncs"] = static_cast<double>(syncs);
+}
+BENCHMARK(BM_Record192kInRealTime)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // A 256-MiB file of empty chunks: refused for want of data (0), or opened for the few frames
 // after them (1). Either way the whole chunk walk is done.

@@ -80,10 +80,12 @@ std::error_code write_sizes(WavWriter& w) {
   return flushed ? flushed : written;
 }
 
-// The sizes written and the file closed; nothing to do for a file closed already.
+// The sizes written, the data and the header sent on to the disk, and the file closed; nothing
+// to do for a file closed already.
 std::error_code close_wav(WavWriter& w) {
   if (!w.writer.file().is_open()) return {};
   const std::error_code written = write_sizes(w);
+  if (!written && w.sync) (void)w.sync->request(w.writer.file());
   const std::error_code closed = w.writer.close();
   return written ? written : closed;
 }
@@ -126,6 +128,7 @@ Result<WavWriter> create_at(const std::filesystem::path& path, std::uint32_t sam
       .data_size_offset = 48 + list_body.size(),
       .sample_rate = sample_rate,
       .data_limit = data_limit,
+      .sync = std::make_shared<DataSync>(),
   };
   made.keep();
   return out;
@@ -187,7 +190,10 @@ Result<WavWriter> create_wav_continuation(const RecordingSpec& wanted, std::uint
   Result<WavWriter> next =
       create_wav_at_free_name(wav_continuation_path(wanted.path, unix_seconds), wanted.sample_rate,
                               continuation_info(wanted.info, unix_seconds), previous.data_limit);
-  if (next) next->earlier_seconds = wav_recording_seconds(previous);
+  if (next) {
+    next->earlier_seconds = wav_recording_seconds(previous);
+    next->sync = previous.sync;
+  }
   return next;
 }
 
@@ -218,6 +224,8 @@ Status write_wav_frames(std::optional<WavWriter>& recorder, const RecordingSpec&
   if (!written && w.frames - w.frames_at_sizes >= interval) {
     w.frames_at_sizes = w.frames;
     written = write_sizes(w);
+    // Skipped while the last second's is still on its way.
+    if (!written && w.sync) (void)w.sync->request(w.writer.file());
   }
   if (written) {
     // What reached the disk is kept as a valid file, and nothing is appended after the gap.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "platform/iq_block.hpp"
 #include "platform/result.hpp"
+#include "wav/data_sync.hpp"
 #include "wav/wav_file.hpp"
 #include "wav/wav_info.hpp"
 
@@ -21,8 +23,9 @@ namespace koral {
 // 32-bit RIFF sizes can describe.
 inline constexpr std::uint64_t WAV_DATA_LIMIT = 2000000000;
 
-// The header sizes are rewritten after this many seconds of samples, so that a recording cut
-// short by a crash or a power loss still opens with all but its last second.
+// The header sizes are rewritten after this many seconds of samples, and the file's data are then
+// put on the disk by the recorder's own thread, so that a recording cut short by a crash or a
+// power loss still opens with all but its last second.
 inline constexpr std::uint32_t WAV_SIZES_INTERVAL_S = 1;
 
 inline constexpr std::size_t WAV_WRITE_BUFFER = 8192;
@@ -37,6 +40,7 @@ struct WavWriter {
   std::uint64_t frames_at_sizes = 0;    // when the header sizes were last written
   std::vector<std::uint8_t> scratch{};  // one block's bytes, kept to spare an allocation a block
   double earlier_seconds = 0.0;         // of the recording's files before this one
+  std::shared_ptr<DataSync> sync{};     // the recording's own, shared by its continuations
 };
 
 // Seconds of the whole recording: its earlier files and this one's frames.

@@ -654,7 +654,6 @@ TEST_F(EngineTest, ClosingTheChannelWhileRecordingFinalisesTheFileAndEndsTheThre
 }
 
 TEST_F(EngineTest, ARecordingThatFillsTheDiskEndsAsAValidFileAndTheReceiverGoesOn) {
-  const fs::path played = numbered_file(96000);
   struct Case {
     const char* name;
     bool own_file_system;  // else a file-size limit
@@ -668,7 +667,11 @@ TEST_F(EngineTest, ARecordingThatFillsTheDiskEndsAsAValidFileAndTheReceiverGoesO
     const fs::path folder = dir / c.name;
     fs::create_directory(folder);
     const fs::path kept = dir / (std::string(c.name) + ".wav");
+    const fs::path played = dir / (std::string(c.name) + "_played.wav");
+    // Everything that starts a thread is done in the child: a process with threads of its own
+    // is not to be forked (the thread sanitizer refuses).
     const test::ExitStatus status = test::run_in_child([&] {
+      test::write_numbered_wav(played, 96000, 96000);
       if (c.own_file_system && !test::mount_small_file_system(folder, ROOM)) {
         test::skip_child("no file system of its own can be mounted here");
       }

@@ -14,7 +14,8 @@ namespace koral::test {
 // The exit status of a child whose work found it could not be done here.
 inline constexpr int CHILD_SKIPPED = 77;
 
-// Runs `work` in a forked child of this single-threaded test process and waits for its end
+// Runs `work` in a forked child of this test process, which must have no thread but its own
+// (a thread sanitizer refuses threads after a fork of more), and waits for the child's end
 // (killing it after `limit`). The child's assertions report as usual; it exits with 0 when the
 // test has no failure, 1 when it has, CHILD_SKIPPED when `work` called skip_child().
 ExitStatus run_in_child(const std::function<void()>& work,

@@ -1,9 +1,17 @@
 #include "wav/wav_writer.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/syscall.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <limits>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/path_text.hpp"
@@ -193,6 +201,52 @@ TEST(WavWriter, ARecordingCutShortKeepsAllButItsLastSecond) {
     EXPECT_EQ(u32_in(final_bytes, 52), static_cast<std::uint32_t>(c.blocks * 80 * 6));
     EXPECT_EQ(u32_in(final_bytes, 4), final_bytes.size() - 8);
   }
+}
+
+// Pages of the byte range [from, to) of a file that the system holds written in memory but not
+// yet on the disk; nothing where the system cannot tell (its cachestat call came with Linux 6.5)
+// or where the file lives in memory anyway.
+std::optional<std::uint64_t> dirty_pages(const std::filesystem::path& file, std::uint64_t from,
+                                         std::uint64_t to) {
+  struct Range {
+    std::uint64_t off, len;
+  } range{from, to - from};
+  struct Stat {
+    std::uint64_t cache, dirty, writeback, evicted, recently_evicted;
+  } stat{};
+  constexpr long CACHESTAT = 451;
+  struct statfs fs {};
+  if (::statfs(file.c_str(), &fs) != 0 || fs.f_type == TMPFS_MAGIC) return std::nullopt;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  const long r = ::syscall(CACHESTAT, fd, &range, &stat, 0);
+  ::close(fd);
+  if (r != 0) return std::nullopt;
+  return stat.dirty + stat.writeback;
+}
+
+TEST(WavWriter, ARecordingsDataAreOnTheDiskEverySecond) {
+  test::TempDir dir;
+  const auto path = dir / "synced.wav";
+  constexpr std::uint32_t rate = 96000;
+  std::optional<WavWriter> recorder = create_ok(path, rate, {});
+  const RecordingSpec wanted{path.string(), {}, rate};
+  if (!dirty_pages(path, 0, 4096)) GTEST_SKIP() << "the system does not say which pages wait";
+  // A second and a half: after the first second its sizes are written and its data sent on.
+  for (int b = 0; b < 150; ++b) write_wav_frames(recorder, wanted, counting_block(b * 960, 960));
+  // The pages of that second's samples, without the header's, which is rewritten every second.
+  const std::uint64_t first_second_end = (56 + rate * 6) / 4096 * 4096;
+  std::optional<std::uint64_t> waiting = dirty_pages(path, 4096, first_second_end);
+  // Sent from a thread of its own: it is given time. The system itself would keep them in
+  // memory for minutes.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (waiting.value_or(0) > 0 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waiting = dirty_pages(path, 4096, first_second_end);
+  }
+  EXPECT_EQ(waiting, 0u);
+  ASSERT_TRUE(recorder);
+  ASSERT_TRUE(finalize_wav(*recorder).ok());
 }
 
 TEST(WavWriter, RotatesIntoAContinuationFilePastTheLimit) {

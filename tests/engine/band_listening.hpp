@@ -74,8 +74,10 @@ inline Heard listen(const BandRecording& r) {
 
 // The characters and word gaps a station sent, as one text.
 inline std::string sent_text(const BandRecording& r, std::size_t station) {
+  // Held here: a loop over a member of the temporary would read it after it is gone.
+  const std::vector<Keying> keying = recording_keying(r);
   std::string sent;
-  for (const SentCharacter& c : recording_keying(r)[station].sent) sent += c.ch;
+  for (const SentCharacter& c : keying[station].sent) sent += c.ch;
   return sent;
 }
 

@@ -22,8 +22,6 @@ constexpr EnumNames<LabelFilter, 3> LABEL_FILTER_NAMES{{
     {LabelFilter::Raw, "Raw"},
 }};
 
-constexpr std::string_view SETTINGS_FILE = "settings.json";
-
 }  // namespace
 
 // The enums' file forms, beside the other json_read / json_write overloads of namespace koral
@@ -154,25 +152,26 @@ std::optional<Settings> parse_settings(std::string_view text, const Settings& de
   return settings;
 }
 
-Settings load_settings(const std::filesystem::path& folder) {
+LoadedSettings read_settings(const std::filesystem::path& folder) {
   Settings defaults = default_settings(folder);
-  const Result<std::string> bytes = read_whole_file(folder / SETTINGS_FILE, DATA_FILE_MAX_BYTES);
-  if (!bytes) return defaults;
-  std::optional<Settings> settings = parse_settings(bytes.value(), defaults);
-  return settings ? std::move(*settings) : defaults;
+  DataFileContent content = read_data_file(folder / SETTINGS_FILE_NAME);
+  if (content.found != DataFileFound::Read) {
+    return {.settings = std::move(defaults),
+            .not_loaded = content.found == DataFileFound::Unreadable};
+  }
+  std::optional<Settings> settings = parse_settings(content.bytes, defaults);
+  if (!settings) return {.settings = std::move(defaults), .not_loaded = true};
+  return {.settings = std::move(*settings)};
 }
 
-void save_settings(const Settings& settings, const std::filesystem::path& folder) {
+Settings load_settings(const std::filesystem::path& folder) {
+  return read_settings(folder).settings;
+}
+
+Status save_settings(const Settings& settings, const std::filesystem::path& folder) {
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  const std::filesystem::path file = folder / SETTINGS_FILE;
-  // A file that did not load gave the defaults; it goes aside before the save replaces it.
-  const Settings defaults = default_settings(folder);
-  const auto loads = [&](std::string_view text) {
-    return parse_settings(text, defaults).has_value();
-  };
-  if (!set_aside_unless_loadable(file, loads)) return;
-  (void)write_file_atomically(file, settings_json(settings));
+  std::filesystem::create_directories(folder, ec);  // a failure shows in the write
+  return write_file_atomically(folder / SETTINGS_FILE_NAME, settings_json(settings));
 }
 
 }  // namespace koral

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/source.hpp"
+#include "platform/result.hpp"
 
 namespace koral {
 
@@ -83,13 +84,22 @@ std::string settings_json(const Settings& settings);
 // any rule of the file is broken.
 std::optional<Settings> parse_settings(std::string_view text, const Settings& defaults);
 
+inline constexpr std::string_view SETTINGS_FILE_NAME = "settings.json";
+
+// What the load of settings.json found.
+struct LoadedSettings {
+  Settings settings;  // the file's record, or the defaults
+  // A file stood there that did not load (unreadable, too large, breaking a rule): it still
+  // holds what the user had, and nothing may replace it before it is kept elsewhere.
+  bool not_loaded = false;
+};
+
 // The record of the folder's settings.json, or the defaults when it cannot be read or breaks
 // any rule. Never fails.
+LoadedSettings read_settings(const std::filesystem::path& data_folder);
 Settings load_settings(const std::filesystem::path& data_folder);
 // Writes the folder's settings.json, creating the folder; the old file is replaced in one step.
-// An old file that does not load is first moved aside to settings.json.bak (replacing an older
-// one); when that cannot be done the save is skipped. Failures are ignored: the next save
-// tries again.
-void save_settings(const Settings& settings, const std::filesystem::path& data_folder);
+// Says why when it cannot.
+Status save_settings(const Settings& settings, const std::filesystem::path& data_folder);
 
 }  // namespace koral

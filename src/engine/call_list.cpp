@@ -61,21 +61,25 @@ std::optional<std::vector<CallEntry>> parse_calls(std::string_view text) {
   return entries;
 }
 
-void save_calls(const std::filesystem::path& file, std::span<const CallEntry> entries) {
+Status save_calls(const std::filesystem::path& file, std::span<const CallEntry> entries) {
   std::error_code ec;
+  // A failure shows in the write.
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  // A file that did not load gave an empty list; it goes aside before the save replaces it.
-  const auto loads = [](std::string_view text) { return parse_calls(text).has_value(); };
-  if (!set_aside_unless_loadable(file, loads)) return;
-  (void)write_file_atomically(file, calls_json(entries));
+  return write_file_atomically(file, calls_json(entries));
+}
+
+LoadedCalls read_calls(const std::filesystem::path& file) {
+  DataFileContent content = read_data_file(file);
+  if (content.found != DataFileFound::Read) {
+    return {.not_loaded = content.found == DataFileFound::Unreadable};
+  }
+  std::optional<std::vector<CallEntry>> entries = parse_calls(content.bytes);
+  if (!entries) return {.not_loaded = true};
+  return {.entries = std::move(*entries)};
 }
 
 CallMap load_calls(const std::filesystem::path& file, std::int64_t now) {
-  const Result<std::string> bytes = read_whole_file(file, DATA_FILE_MAX_BYTES);
-  if (!bytes) return {};
-  const auto entries = parse_calls(bytes.value());
-  if (!entries) return {};
-  return calls_from_list(*entries, now);
+  return calls_from_list(read_calls(file).entries, now);
 }
 
 CallMap load_calls(const std::filesystem::path& file) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.hpp"
+
 namespace koral {
 
 struct CallEntry {
@@ -36,11 +38,22 @@ std::string calls_json(std::span<const CallEntry> entries);
 // The list a callsigns.json text holds, or nothing when any rule of the file is broken.
 std::optional<std::vector<CallEntry>> parse_calls(std::string_view text);
 
-// Writes the list to `file` (the data folder's "callsigns.json"), creating its folder; the old
-// file is replaced in one step. An old file that does not load is first moved aside to
-// callsigns.json.bak (replacing an older one); when that cannot be done the save is skipped.
-// Failures are ignored.
-void save_calls(const std::filesystem::path& file, std::span<const CallEntry> entries);
+inline constexpr std::string_view CALLS_FILE_NAME = "callsigns.json";
+
+// What the load of callsigns.json found.
+struct LoadedCalls {
+  std::vector<CallEntry> entries{};  // none when the file did not load
+  // A file stood there that did not load (unreadable, too large, breaking a rule): it still
+  // holds what the user had, and nothing may replace it before it is kept elsewhere.
+  bool not_loaded = false;
+};
+
+// The list of `file` (the data folder's "callsigns.json") as it stands, stale entries included.
+LoadedCalls read_calls(const std::filesystem::path& file);
+
+// Writes the list to `file`, creating its folder; the old file is replaced in one step. Says
+// why when it cannot.
+Status save_calls(const std::filesystem::path& file, std::span<const CallEntry> entries);
 // The entries of `file` not yet stale at `now` (Unix seconds); an unreadable file gives none.
 CallMap load_calls(const std::filesystem::path& file, std::int64_t now);
 // The same at the system clock's time.

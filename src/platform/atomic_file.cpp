@@ -203,6 +203,19 @@ Result<std::string> read_whole_file(const std::filesystem::path& path, std::uint
   }
 }
 
+DataFileContent read_data_file(const std::filesystem::path& path) {
+  const std::optional<std::filesystem::path> target = follow_links(path);
+  if (!target) return {.found = DataFileFound::NotAFile};
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(*target, ec);
+  if (st.type() == std::filesystem::file_type::not_found) return {};
+  if (ec) return {.found = DataFileFound::Unreadable};
+  if (!std::filesystem::is_regular_file(st)) return {.found = DataFileFound::NotAFile};
+  Result<std::string> bytes = read_whole_file(*target, DATA_FILE_MAX_BYTES);
+  if (!bytes) return {.found = DataFileFound::Unreadable};
+  return {.found = DataFileFound::Read, .bytes = std::move(bytes).value()};
+}
+
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
   const std::optional<std::filesystem::path> target = follow_links(path);
   if (!target) {
@@ -241,22 +254,22 @@ std::optional<std::filesystem::path> follow_links(const std::filesystem::path& p
   return std::nullopt;
 }
 
-Status set_aside_unless_loadable(const std::filesystem::path& path,
-                                 const std::function<bool(std::string_view)>& loads) {
+Status set_aside(const std::filesystem::path& path) {
   const std::optional<std::filesystem::path> target = follow_links(path);
-  if (!target) return cannot_write(path);
+  if (!target) {
+    return Failure{
+        system_error_text(std::make_error_code(std::errc::too_many_symbolic_link_levels))};
+  }
   std::error_code ec;
-  const std::filesystem::file_status st = std::filesystem::status(*target, ec);
+  const std::filesystem::file_status st = std::filesystem::symlink_status(*target, ec);
   if (st.type() == std::filesystem::file_type::not_found) return Done{};
-  if (ec) return cannot_write(path);
-  // Only a file holds the user's data; the write itself fails on a folder.
+  if (ec) return Failure{system_error_text(ec)};
+  // Only a file holds the user's data.
   if (!std::filesystem::is_regular_file(st)) return Done{};
-  const Result<std::string> bytes = read_whole_file(*target, DATA_FILE_MAX_BYTES);
-  if (bytes && loads(bytes.value())) return Done{};
   std::filesystem::path backup = *target;
   backup += ".bak";
   std::filesystem::rename(*target, backup, ec);
-  if (ec) return cannot_write(path);
+  if (ec) return Failure{system_error_text(ec)};
   return Done{};
 }
 

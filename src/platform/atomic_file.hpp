@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -23,6 +22,23 @@ Result<std::string> read_whole_file(
 // one is damage, and reading it whole would take the memory and the time of a frame.
 inline constexpr std::uint64_t DATA_FILE_MAX_BYTES = std::uint64_t{4} << 20;
 
+// What a data file's path held when it was read for loading.
+enum class DataFileFound : std::uint8_t {
+  Missing,     // nothing (a link to nothing included)
+  Read,        // a regular file, read whole
+  Unreadable,  // a regular file (or what may be one) that could not be read, or too large
+  NotAFile,    // a folder, a pipe, a device, a loop of links: nothing of the user's to read
+};
+
+struct DataFileContent {
+  DataFileFound found = DataFileFound::Missing;
+  std::string bytes{};  // when Read
+};
+
+// Reads a data file at `path` (links followed) for loading, never more than
+// DATA_FILE_MAX_BYTES of it and never a pipe or a device.
+DataFileContent read_data_file(const std::filesystem::path& path);
+
 // Writes the bytes to a new file in the target's folder, flushes it to the disk and renames it
 // over the target. A crash or a full disk part-way leaves the old file as it was, never a
 // damaged one; on failure the temporary file is removed. A symbolic link is followed, so that
@@ -34,11 +50,9 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
 // Nothing when the links go round in a circle or cannot be read.
 std::optional<std::filesystem::path> follow_links(const std::filesystem::path& path);
 
-// Before a save replaces `path`: a regular file there (links followed) that cannot be read, is
-// larger than DATA_FILE_MAX_BYTES, or whose bytes `loads` does not take, is moved aside to its own
-// name with ".bak" added, replacing an older one, so that the save destroys nothing of the user's.
-// A failure of that move fails the call, and the save must then not go ahead.
-Status set_aside_unless_loadable(const std::filesystem::path& path,
-                                 const std::function<bool(std::string_view)>& loads);
+// Moves the regular file at `path` (links followed) aside to its own name with ".bak" added,
+// replacing an older one; done when there is no regular file there. A failure gives the
+// system's reason alone, in the user's words.
+Status set_aside(const std::filesystem::path& path);
 
 }  // namespace koral

@@ -57,20 +57,29 @@ std::unique_ptr<App> make_app(ShellContext& shell, AppOptions options) {
   App& a = *app;
   const bool screenshot_mode = options.screenshot_path.has_value();
   a.data_dir = std::move(options.data_dir);
-  a.settings = screenshot_mode ? default_settings(a.data_dir) : load_settings(a.data_dir);
+  LoadedSettings loaded =
+      screenshot_mode ? LoadedSettings{default_settings(a.data_dir)} : read_settings(a.data_dir);
+  a.settings = std::move(loaded.settings);
   bring_into_range(a.settings);
+  // Whether a file did not load is judged on what start found, and such a file is kept now: by
+  // the time of a save it may read well and still not be what the program runs on.
+  std::vector<std::string> kept;
+  if (loaded.not_loaded) kept.push_back(keep_at_start(a.settings_file, a.data_dir));
   a.fonts = load_fonts();
   set_theme_visuals(a.settings.dark_mode);
   a.engine_state = SharedEngineState(new_engine_state());
   a.engine_params = SharedEngineParams(engine_params_from(a.settings, true, screenshot_mode));
+  if (!screenshot_mode && read_calls(a.data_dir / CALLS_FILE_NAME).not_loaded) {
+    kept.push_back(keep_at_start(a.calls_file, a.data_dir));
+  }
   auto [sender, receiver] = make_channel<EngineCommand>();
   a.commands = std::move(sender);
-  a.engine_thread = spawn_engine(a.engine_state, a.engine_params, std::move(receiver),
-                                 a.settings.output_device,
-                                 EngineOptions{.calls_file = a.data_dir / "callsigns.json",
-                                               .skip_calls = screenshot_mode,
-                                               .clock = std::move(options.engine_clock),
-                                               .open_source = std::move(options.open_source)});
+  a.engine_thread =
+      spawn_engine(a.engine_state, a.engine_params, std::move(receiver), a.settings.output_device,
+                   EngineOptions{.calls_file = a.data_dir / CALLS_FILE_NAME,
+                                 .skip_calls = screenshot_mode,
+                                 .clock = std::move(options.engine_clock),
+                                 .open_source = std::move(options.open_source)});
   a.settings_edit = clone_settings(a.settings);
   a.settings_opened = clone_settings(a.settings);
   const MonoTime now = MonoClock::now();
@@ -80,6 +89,9 @@ std::unique_ptr<App> make_app(ShellContext& shell, AppOptions options) {
   a.logo_texture = load_logo(shell);
   a.view_hz_per_px = a.settings.hz_per_px;
   a.dialogs = options.dialogs ? std::move(options.dialogs) : native_file_dialogs();
+  std::string told;
+  for (const std::string& text : kept) told += (told.empty() ? "" : "; ") + text;
+  if (!told.empty()) a.status_line = told;
   start_live_source(a);
   if (a.settings.always_on_top && !screenshot_mode) {
     shell.set_window_level(WindowLevel::AlwaysOnTop);
@@ -90,15 +102,7 @@ std::unique_ptr<App> make_app(ShellContext& shell, AppOptions options) {
 void app_on_exit(App& app) {
   if (app.screenshot) return;
   app.settings.hz_per_px = app.view_hz_per_px;
-  save_settings(app.settings, app.data_dir);
-  std::optional<std::vector<CallEntry>> calls = app.engine_state.with(
-      [](const EngineState& s) -> std::optional<std::vector<CallEntry>> {
-        if (!s.calls_published) return std::nullopt;
-        return s.calls;
-      });
-  // Before the engine's first full publication its list is not shown yet, and the file still
-  // holds what the engine loaded from it: keep the file.
-  if (calls) save_calls(app.data_dir / "callsigns.json", *calls);
+  save_data_files(app);
 }
 
 namespace {

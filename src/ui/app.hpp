@@ -11,10 +11,12 @@
 #include <string>
 
 #include "app/settings.hpp"
+#include "engine/call_list.hpp"
 #include "engine/engine.hpp"
 #include "engine/soundcard.hpp"
 #include "platform/shared.hpp"
 #include "platform/shell/window_shell.hpp"
+#include "ui/data_files.hpp"
 #include "ui/file_dialogs.hpp"
 #include "ui/fonts.hpp"
 #include "ui/screenshot.hpp"
@@ -95,6 +97,9 @@ struct App {
   // The live settings as they were when the settings window opened: "OK" applies only the
   // fields the window changed, so that changes made elsewhere meanwhile are kept.
   Settings settings_opened;
+  // What start found of the data folder's files, for the saves.
+  DataFile settings_file{SETTINGS_FILE_NAME};
+  DataFile calls_file{CALLS_FILE_NAME};
   // The central panel's copy of the engine's rows and its pictures, made at its first frame.
   std::shared_ptr<CentralPanelCache> central_cache;
 

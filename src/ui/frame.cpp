@@ -128,7 +128,7 @@ void autosave(App& app, MonoTime now) {
   if (app.screenshot || !autosave_due(app.last_autosave, now)) return;
   app.last_autosave = now;
   app.settings.hz_per_px = app.view_hz_per_px;
-  save_settings(app.settings, app.data_dir);
+  save_data_files(app);
 }
 
 void update(App& app, ShellContext& shell) {

@@ -20,7 +20,8 @@ inline constexpr std::chrono::seconds AUTOSAVE_PERIOD{20};
 // Strictly more than the period since the last save.
 bool autosave_due(MonoTime last, MonoTime now);
 
-// The automatic save: the zoom into the settings, then settings.json. Never in screenshot mode.
+// The automatic save: the zoom into the settings, then settings.json and the published call
+// list. Never in screenshot mode.
 void autosave(App& app, MonoTime now);
 
 }  // namespace koral

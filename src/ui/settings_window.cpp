@@ -380,7 +380,7 @@ void apply_settings_ok(App& app) {
     (void)app.commands.send(cmd::SetOutputDevice{s.output_device});
   }
   push_params(app);
-  save_settings(s, app.data_dir);
+  save_settings_now(app);
   app.settings_open = false;
 }
 

@@ -21,7 +21,7 @@ void set_theme_visuals(bool dark) {
 
 void apply_theme(App& app) {
   set_theme_visuals(app.settings.dark_mode);
-  if (!app.screenshot) save_settings(app.settings, app.data_dir);
+  if (!app.screenshot) save_settings_now(app);
 }
 
 }  // namespace koral

@@ -12,6 +12,8 @@
 
 #include "app/data_folder.hpp"
 #include "platform/atomic_file.hpp"
+#include "support/fifo.hpp"
+#include "support/plain_user.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -340,49 +342,61 @@ TEST_F(SettingsFile, NonFiniteFloatsAreSavedAsTheirDefaults) {
   EXPECT_EQ(load_settings(folder()), expected);
 }
 
-TEST_F(SettingsFile, AFileThatDidNotLoadIsMovedAsideBeforeTheSaveReplacesIt) {
+// What the load found, for the saves that follow: a file that stood there and did not load still
+// holds what the user had.
+TEST_F(SettingsFile, TheLoadSaysWhetherAFileStoodThereThatDidNotLoad) {
   Settings watching = defaults();
-  watching.watch_list = std::string(DATA_FILE_MAX_BYTES, 'K');
-  const std::string kept_files[] = {
-      "\xEF\xBB\xBF{\"mute\":true}",                         // a byte-order mark
-      "{\"call\":\"IK2\xC0\",\"mute\":true}",                // one bad byte
-      R"({"mute":true,"max_decoders":-1,"call":"IK2XYZ"})",  // one bad entry
-      settings_json(watching),  // well formed, but larger than a data file may be
+  watching.watch_list = std::string(DATA_FILE_MAX_BYTES, 'K');  // loads, but too large
+  struct Case {
+    const char* name;
+    std::string bytes;  // of settings.json, when there is one
+    bool not_loaded;
   };
-  Settings s = defaults();
-  s.call = "IK2XYZ";
-  for (const std::string& user_file : kept_files) {
-    SCOPED_TRACE(user_file.substr(0, 60));
-    // An older backup is replaced.
-    dir_write("KORALDEMIN/settings.json.bak", "an older backup");
-    EXPECT_EQ(load_text(user_file), defaults());
-    EXPECT_EQ(saved(s), settings_json(s));
-    EXPECT_EQ(test::read_file(folder() / "settings.json.bak"), user_file);
+  const Case cases[] = {
+      {"a file that loads", R"({"mute":true})", false},
+      {"a byte-order mark", "\xEF\xBB\xBF{\"mute\":true}", true},
+      {"one bad byte", "{\"call\":\"IK2\xC0\",\"mute\":true}", true},
+      {"one bad entry", R"({"mute":true,"max_decoders":-1,"call":"IK2XYZ"})", true},
+      {"larger than a data file may be", settings_json(watching), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load_text(c.bytes);
+    const LoadedSettings loaded = read_settings(folder());
+    EXPECT_EQ(loaded.not_loaded, c.not_loaded);
+    if (c.not_loaded) {
+      EXPECT_EQ(loaded.settings, defaults());
+    }
   }
-  // A file that loads is simply replaced, and an existing backup stays as it is.
-  dir_write("KORALDEMIN/settings.json.bak", "an older backup");
-  s.mute = true;
-  EXPECT_EQ(saved(s), settings_json(s));
-  EXPECT_EQ(test::read_file(folder() / "settings.json.bak"), "an older backup");
+  std::filesystem::remove(file());
+  EXPECT_FALSE(read_settings(folder()).not_loaded);  // none there
+#ifndef _WIN32
+  // One the user may not read.
+  load_text(R"({"mute":true})");
+  std::filesystem::permissions(file(), std::filesystem::perms::none);
+  EXPECT_TRUE(test::as_plain_user([&] {
+    const LoadedSettings loaded = read_settings(folder());
+    EXPECT_TRUE(loaded.not_loaded);
+    EXPECT_EQ(loaded.settings, defaults());
+  }));
+  // A pipe holds nothing of the user's; reading it would wait for a writer.
+  std::filesystem::remove(file());
+  ASSERT_TRUE(test::make_fifo(file()));
+  EXPECT_FALSE(read_settings(folder()).not_loaded);
+#endif
 }
 
-TEST_F(SettingsFile, AFileThatCannotBeMovedAsideIsNotOverwritten) {
-  const std::string user_file = "{\"mute\":tru";
-  load_text(user_file);
-  std::filesystem::create_directories(folder() / "settings.json.bak" / "full");
-  save_settings(defaults(), folder());
-  EXPECT_EQ(test::read_file(file()), user_file);
-}
-
-TEST_F(SettingsFile, SavingCreatesTheFolderAndIgnoresFailures) {
-  save_settings(defaults(), folder() / "a" / "b");
+TEST_F(SettingsFile, SavingCreatesTheFolderAndSaysWhyItFailed) {
+  EXPECT_TRUE(save_settings(defaults(), folder() / "a" / "b"));
   EXPECT_TRUE(std::filesystem::is_regular_file(folder() / "a" / "b" / "settings.json"));
 
-  // settings.json is a folder: the save fails quietly and loading falls back to the defaults.
+  // settings.json is a folder: the save says so, and loading falls back to the defaults.
   std::filesystem::create_directories(file());
   Settings s = defaults();
   s.mute = true;
-  save_settings(s, folder());
+  const Status saved = save_settings(s, folder());
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), "Impossibile scrivere il file " + file().string() + ": È una cartella");
   EXPECT_TRUE(std::filesystem::is_directory(file()));
   EXPECT_EQ(load_settings(folder()), defaults());
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/atomic_file.hpp"
+#include "support/data_file_texts.hpp"
 #include "support/temp_dir.hpp"
 
 namespace koral {
@@ -116,33 +117,43 @@ TEST_F(CallsFile, AnyBrokenRuleLoadsAsAnEmptyList) {
   EXPECT_TRUE(load_calls(file().parent_path(), NOW).empty());
 }
 
-// Larger than a data file may be: not loaded, however well formed, and kept at the next save.
-TEST_F(CallsFile, AFileBeyondTheDataFileLimitIsNotLoaded) {
+// What the load found, for the saves that follow: a file that stood there and did not load still
+// holds what the user had.
+TEST_F(CallsFile, TheLoadSaysWhetherAFileStoodThereThatDidNotLoad) {
   const std::string entry =
       R"({"call":"K1A","freq_hz":7030000,"utc":"0708","last_seen":1709622489,"utc_set_at":0})";
-  std::string many = "[" + entry;
-  while (many.size() <= DATA_FILE_MAX_BYTES) many += "," + entry;
-  many += "]";
-  EXPECT_TRUE(load_text(many).empty());
-  save_calls(file(), {});
-  EXPECT_EQ(test::read_file(file().string() + ".bak"), many);
+  const std::string many = test::call_list_longer_than(DATA_FILE_MAX_BYTES, NOW);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool not_loaded;
+    std::size_t entries;
+  };
+  const Case cases[] = {
+      {"a list that loads", "[" + entry + "]", false, 1},
+      {"an entry without utc_set_at",
+       R"([{"call":"K1A","freq_hz":7030000,"utc":"0708",)"
+       R"("last_seen":1709622489}])",
+       true, 0},
+      {"no JSON", "an older backup", true, 0},
+      {"larger than a data file may be", many, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(load_text(c.bytes).size(), c.entries);
+    EXPECT_EQ(read_calls(file()).not_loaded, c.not_loaded);
+  }
+  std::filesystem::remove(file());
+  EXPECT_FALSE(read_calls(file()).not_loaded);  // none there
+  std::filesystem::create_directory(file());
+  EXPECT_FALSE(read_calls(file()).not_loaded);  // a folder holds no list
 }
 
-TEST_F(CallsFile, AFileThatDidNotLoadIsMovedAsideBeforeTheSaveReplacesIt) {
-  const CallEntry entry{.call = "IK2XYZ", .freq_hz = 7025000.0, .utc = "0708", .last_seen = NOW};
-  const std::string user_file =
-      R"([{"call":"K1A","freq_hz":7030000,"utc":"0708","last_seen":1709622489}])";
-  load_text("an older backup");
-  std::filesystem::rename(file(), file().string() + ".bak");
-  EXPECT_TRUE(load_text(user_file).empty());
-  save_calls(file(), std::vector<CallEntry>{entry});
-  EXPECT_EQ(test::read_file(file().string() + ".bak"), user_file);
-  EXPECT_EQ(load_calls(file(), NOW).size(), 1u);
-
-  // The list loads now: the next save replaces it and leaves the backup alone.
-  save_calls(file(), std::vector<CallEntry>{});
-  EXPECT_EQ(test::read_file(file()), "[]");
-  EXPECT_EQ(test::read_file(file().string() + ".bak"), user_file);
+TEST_F(CallsFile, SavingSaysWhyItFailed) {
+  std::filesystem::create_directories(file());
+  const Status saved = save_calls(file(), {});
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), "Impossibile scrivere il file " + file().string() + ": È una cartella");
 }
 
 TEST(CallList, StaleAfterMoreThan600Seconds) {

@@ -172,29 +172,37 @@ TEST(AtomicFile, TemporaryFilesLeftByACrashGoAtTheNextSave) {
                                 "settings.json.0123456789ABCDEF.tmp", "settings.json.notes.tmp"}));
 }
 
-TEST(AtomicFile, OnlyAFileThatDoesNotLoadIsSetAside) {
+TEST(AtomicFile, SettingAsideMovesTheFileToItsBakAndLeavesEverythingElse) {
   test::TempDir dir;
-  const auto loads = [](std::string_view text) { return text == "good"; };
   const auto file = dir / "settings.json";
-  EXPECT_TRUE(set_aside_unless_loadable(file, loads));  // nothing there
+  EXPECT_TRUE(set_aside(file));  // nothing there
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
-
-  dir.write("settings.json", "good");
-  EXPECT_TRUE(set_aside_unless_loadable(file, loads));
-  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.json"});
 
   dir.write("settings.json", "bad");
   dir.write("settings.json.bak", "older");
-  EXPECT_TRUE(set_aside_unless_loadable(file, loads));
+  EXPECT_TRUE(set_aside(file));
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"settings.json.bak"});
   EXPECT_EQ(test::read_file(dir / "settings.json.bak"), "bad");
 
   // Through a link: the target goes aside beside itself, and the link stays.
   dir.write("real.json", "bad too");
   std::filesystem::create_symlink("real.json", file);
-  EXPECT_TRUE(set_aside_unless_loadable(file, loads));
+  EXPECT_TRUE(set_aside(file));
   EXPECT_EQ(test::read_file(dir / "real.json.bak"), "bad too");
   EXPECT_TRUE(std::filesystem::is_symlink(file));
+
+  // Only a file holds the user's data: a folder stays where it is.
+  std::filesystem::create_directory(dir / "callsigns.json");
+  EXPECT_TRUE(set_aside(dir / "callsigns.json"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "callsigns.json"));
+
+  // A backup that cannot be replaced: the file stays, and the system's reason is given.
+  dir.write("calls.json", "kept");
+  std::filesystem::create_directories(dir / "calls.json.bak" / "full");
+  const Status refused = set_aside(dir / "calls.json");
+  ASSERT_FALSE(refused);
+  EXPECT_FALSE(refused.error().empty());
+  EXPECT_EQ(test::read_file(dir / "calls.json"), "kept");
 }
 
 }  // namespace

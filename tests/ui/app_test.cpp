@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "engine/call_list.hpp"
+#include "engine_wait.hpp"
 #include "platform/utc.hpp"
 #include "support/fifo.hpp"
 #include "support/gui/fake_shell.hpp"
@@ -53,15 +53,6 @@ class AppTest : public testing::Test {
     EXPECT_TRUE(app->settings_edit == app->settings);
     return app;
   }
-
-  static bool wait_for(App& app, const std::function<bool(const EngineState&)>& done) {
-    const auto limit = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < limit) {
-      if (app.engine_state.with(done)) return true;
-      std::this_thread::sleep_for(5ms);
-    }
-    return false;
-  }
 };
 
 TEST_F(AppTest, StartsFromTheStoredSettingsAndSendsTheFirstStart) {
@@ -83,7 +74,7 @@ TEST_F(AppTest, StartsFromTheStoredSettingsAndSendsTheFirstStart) {
   EXPECT_GT(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, 0.5f);
   EXPECT_TRUE(app->logo_texture.has_value());
   EXPECT_EQ(shell.textures.at(app->logo_texture->id).width, 128u);
-  ASSERT_TRUE(wait_for(*app, [](const EngineState& s) { return s.starts_taken == 1; }));
+  ASSERT_TRUE(test::wait_for(*app, [](const EngineState& s) { return s.starts_taken == 1; }));
   EXPECT_EQ(app->starts_sent, 1u);
   EXPECT_EQ(app->engine_state.with([](const EngineState& s) { return s.source_label; }),
             "Banda dimostrativa 40 m");
@@ -152,7 +143,7 @@ TEST_F(AppTest, ScreenshotModeStartsFromTheDefaultsMutedAndAtItsOwnLevel) {
   EXPECT_EQ(app->settings, default_settings(dir.path()));
   EXPECT_TRUE(app->engine_params.copy().mute);
   EXPECT_TRUE(shell.levels.empty());
-  ASSERT_TRUE(wait_for(*app, [](const EngineState& s) { return s.calls_published; }));
+  ASSERT_TRUE(test::wait_for(*app, [](const EngineState& s) { return s.calls_published; }));
   EXPECT_TRUE(app->engine_state.with([](const EngineState& s) { return s.calls.empty(); }));
   app->view_hz_per_px = 3.0;
   app_on_exit(*app);
@@ -168,7 +159,7 @@ TEST_F(AppTest, TheStoredCallListIsPublishedAndSavedAgainAtExitWithTheZoom) {
     const CallMap published = calls_from_list(s.calls, static_cast<std::int64_t>(unix_now()));
     return published.contains("IK2XYZ") && published.contains("DL1ABC");
   };
-  ASSERT_TRUE(wait_for(*app, published_both));
+  ASSERT_TRUE(test::wait_for(*app, published_both));
   app->view_hz_per_px = 3.5;
   app_on_exit(*app);
   app.reset();  // waits for the engine
@@ -181,7 +172,7 @@ TEST_F(AppTest, AnExitBeforeTheFirstFullPublicationKeepsTheStoredCallList) {
   save_calls(dir / "callsigns.json", stored_calls());
   const std::string before = test::read_file(dir / "callsigns.json");
   std::unique_ptr<App> app = make(std::nullopt, no_source);
-  ASSERT_TRUE(wait_for(*app, [](const EngineState& s) { return s.error.has_value(); }));
+  ASSERT_TRUE(test::wait_for(*app, [](const EngineState& s) { return s.error.has_value(); }));
   app_on_exit(*app);
   app.reset();
   EXPECT_EQ(test::read_file(dir / "callsigns.json"), before);
@@ -196,7 +187,7 @@ TEST_F(AppTest, ASettingsOrCallsFileThatIsAPipeIsNeitherLoadedNorReplaced) {
   ASSERT_TRUE(test::make_fifo(dir / "callsigns.json"));
   std::unique_ptr<App> app = make();
   EXPECT_EQ(app->settings, default_settings(dir.path()));
-  ASSERT_TRUE(wait_for(*app, [](const EngineState& s) { return s.calls_published; }));
+  ASSERT_TRUE(test::wait_for(*app, [](const EngineState& s) { return s.calls_published; }));
   app_on_exit(*app);
   app.reset();
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "settings.json"));
@@ -207,7 +198,7 @@ TEST_F(AppTest, ASettingsOrCallsFileThatIsAPipeIsNeitherLoadedNorReplaced) {
 TEST_F(AppTest, DroppingTheAppEndsTheEngineThread) {
   std::unique_ptr<App> app = make();
   SharedEngineState state = app->engine_state;
-  ASSERT_TRUE(wait_for(*app, [](const EngineState& s) { return s.starts_taken == 1; }));
+  ASSERT_TRUE(test::wait_for(*app, [](const EngineState& s) { return s.starts_taken == 1; }));
   app.reset();
   EXPECT_EQ(state.use_count(), 1);  // the engine let go of its handle: the thread has ended
 }

@@ -163,8 +163,9 @@ class Engine {
   Status stop_recorder();
   // A recording that ended on a failure: the reason is shown, the recording line goes.
   void recording_cut(const std::string& reason);
-  void set_recording_qrg(std::int64_t qrg);
   void follow_recording();
+  // Publishes the name of the file being written when it is a new one.
+  void note_recording_file();
 
   SharedEngineState state_;
   SharedEngineParams params_;
@@ -177,7 +178,8 @@ class Engine {
   std::optional<Pipeline> pipeline_;
   std::optional<WavWriter> recorder_;
   std::optional<RecordingSpec> recording_spec_;
-  std::int64_t recording_qrg_ = 0;  // the centre the current recording file names
+  std::int64_t recording_qrg_ = 0;    // the centre the current recording file names
+  std::filesystem::path noted_file_;  // the recording file last published
   MonoTime last_publish_{};
   float load_ = 0.0f;
   EngineParams params_copy_;
@@ -446,6 +448,7 @@ void Engine::handle(cmd::StartRecording& c) {
   recording_spec_ =
       RecordingSpec{.path = std::move(c.path), .info = std::move(info), .sample_rate = rate};
   recording_qrg_ = qrg;
+  note_recording_file();
 }
 
 void Engine::handle(cmd::StopRecording&) {
@@ -532,6 +535,17 @@ void Engine::follow_recording() {
   }
   recording_spec_ = std::move(wanted);
   recording_qrg_ = qrg;
+  note_recording_file();
+}
+
+void Engine::note_recording_file() {
+  if (!recorder_ || recorder_->path.native() == noted_file_.native()) return;
+  noted_file_ = recorder_->path;
+  std::string text = utf8_lossy(path_to_utf8(noted_file_));
+  state_.with([&](EngineState& s) {
+    s.recording_path.swap(text);
+    ++s.recording_files;
+  });
 }
 
 // ---- loop passes ----
@@ -612,6 +626,7 @@ void Engine::process(TakenBlock& block) {
     const Status written = write_wav_frames(recorder_, *recording_spec_, block.samples);
     if (!recorder_) recording_spec_.reset();
     if (!written) recording_cut(written.error());
+    note_recording_file();  // after the size limit's rotation
   }
   process_block(*pipeline_, block.samples, params_copy_, audio_);
   if (!block.preparing) {

@@ -48,6 +48,11 @@ struct EngineState : WaterfallRing {
   std::optional<std::string> error;   // of the last failed Start or StartRecording
   std::optional<FileInfo> file_info;  // the played file
   std::optional<RecordingInfo> recording;
+  // The file a recording writes now, or wrote last (as text), and how many files recordings have
+  // opened: a recording goes on in new files after a change of rate or centre and at its size
+  // limit, and the user interface takes the name whenever the count moves.
+  std::string recording_path;
+  std::uint64_t recording_files = 0;
   std::optional<std::string> audio_error;  // why the audio output did not open
   double sample_rate = 0.0;
   double centre_hz = 0.0;

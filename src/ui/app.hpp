@@ -45,8 +45,8 @@ struct CentralPanelCache;  // ui/waterfall_panel.hpp
 // Heights the frame measured of its panels, for the next frame's layout and pixel count.
 struct PanelHeights {
   float toolbar = 0.0f;
-  float text_panel = 96.0f;  // the decoded-text panel's height as the user chose it
-  std::optional<float> central{};        // the waterfall panel, once laid out
+  float text_panel = 96.0f;        // the decoded-text panel's height as the user chose it
+  std::optional<float> central{};  // the waterfall panel, once laid out
 };
 
 struct App {
@@ -91,6 +91,8 @@ struct App {
   // counts agree the published slice is the one being left.
   std::uint64_t starts_sent = 0;
   std::uint64_t last_start_sent = 0;  // the value of starts_sent when the last Start went out
+  // The engine's count of recording files when last_recorded last followed it.
+  std::uint64_t recording_files_seen = 0;
   PanelHeights panels{};
   Fonts fonts{};
   std::shared_ptr<FileDialogs> dialogs;  // the native ones, or a test's script

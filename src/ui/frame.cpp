@@ -23,6 +23,7 @@ struct FrameStart {
   double centre = 0.0;
   std::uint64_t starts_taken = 0;
   bool source_started = false;
+  std::uint64_t recording_files = 0;
 };
 
 constexpr ImGuiWindowFlags PANEL_FLAGS =
@@ -47,8 +48,9 @@ void lay_out_panels(App& app, ShellContext& shell, const FrameValues& frame) {
   // The bar is as tall as the 20-point logo at its start.
   float menu_h = 0.0f;
   const ImVec2 padding = style.FramePadding;
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
-                      ImVec2(padding.x, std::max(padding.y, (20.0f - ImGui::GetFontSize()) / 2.0f)));
+  ImGui::PushStyleVar(
+      ImGuiStyleVar_FramePadding,
+      ImVec2(padding.x, std::max(padding.y, (20.0f - ImGui::GetFontSize()) / 2.0f)));
   if (ImGui::BeginMainMenuBar()) {
     menu_h = ImGui::GetWindowHeight();
     menu_bar(app, shell, frame);
@@ -98,11 +100,10 @@ void lay_out_panels(App& app, ShellContext& shell, const FrameValues& frame) {
       ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
     }
     if (ImGui::IsItemActive() && io.MouseDelta.y != 0.0f) {
-      app.panels.text_panel =
-          std::clamp(text_h - io.MouseDelta.y, TEXT_PANEL_MIN_HEIGHT, text_max);
+      app.panels.text_panel = std::clamp(text_h - io.MouseDelta.y, TEXT_PANEL_MIN_HEIGHT, text_max);
     }
-    ImGui::SetCursorScreenPos(ImVec2(origin.x + style.WindowPadding.x,
-                                     origin.y + style.WindowPadding.y));
+    ImGui::SetCursorScreenPos(
+        ImVec2(origin.x + style.WindowPadding.x, origin.y + style.WindowPadding.y));
     decoded_text_panel(app);
   }
   ImGui::End();
@@ -136,13 +137,15 @@ void update(App& app, ShellContext& shell) {
     return FrameStart{.span = s.sample_rate,
                       .centre = s.centre_hz,
                       .starts_taken = s.starts_taken,
-                      .source_started = s.source_started};
+                      .source_started = s.source_started,
+                      .recording_files = s.recording_files};
   });
   const ImGuiIO& io = ImGui::GetIO();
   FrameValues frame =
       FrameValues::of(start.span, start.centre, axis_pixels(app.panels.central, io.DisplaySize.y));
   frame.starts_taken = start.starts_taken;
   frame.source_started = start.source_started;
+  frame.recording_files = start.recording_files;
 
   if (app.screenshot) screenshot_step(app, shell);
 

@@ -229,4 +229,11 @@ void follow_played_file(App& app, const FrameValues& frame) {
   start_live_source(app);
 }
 
+void follow_recorded_file(App& app, const FrameValues& frame) {
+  if (frame.recording_files == app.recording_files_seen) return;
+  app.recording_files_seen = frame.recording_files;
+  std::string path = app.engine_state.with([](const EngineState& s) { return s.recording_path; });
+  if (!path.empty()) app.settings.last_recorded = std::move(path);
+}
+
 }  // namespace koral

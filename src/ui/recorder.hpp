@@ -107,6 +107,11 @@ void carry_out_recorder(App& app, const RecorderView& view, const RecorderOutcom
 // again. Every frame.
 void follow_played_file(App& app, const FrameValues& frame);
 
+// A recording goes on in new files (a new rate or centre, the size limit): once the engine has
+// opened one (as the frame's start saw it), last_recorded names it, so that "Ultimo registrato"
+// and "Sposta/rinomina…" act on the file written last. Every frame.
+void follow_recorded_file(App& app, const FrameValues& frame);
+
 inline constexpr std::string_view RECORDER_TITLE = "Registratore I/Q";
 inline constexpr float RECORDER_WIDTH = 420.0f;
 // Where the window opens first.

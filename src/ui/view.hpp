@@ -11,15 +11,18 @@ struct App;
 
 // The values a frame takes from the engine's state at its start.
 struct FrameValues {
-  double span = 0.0;    // the received slice's width, Hz
-  double centre = 0.0;  // its centre, Hz
-  double lo = 0.0;      // centre - span/2
-  double hi = 0.0;      // centre + span/2
+  double span = 0.0;         // the received slice's width, Hz
+  double centre = 0.0;       // its centre, Hz
+  double lo = 0.0;           // centre - span/2
+  double hi = 0.0;           // centre + span/2
   float axis_pixels = 0.0f;  // O: points of the waterfall's frequency axis
   // What the engine reported of the Start commands: how many it has taken, and whether the
   // last one it took succeeded. The band change is offered only when both say so.
   std::uint64_t starts_taken = 0;
   bool source_started = false;
+  // Recording files the engine has opened so far; when it moves, the last recorded file is the
+  // one it names now.
+  std::uint64_t recording_files = 0;
 
   static FrameValues of(double span, double centre, float axis_pixels);
 };

@@ -8,6 +8,7 @@ namespace koral {
 
 void show_windows(App& app, ShellContext& /*shell*/, const FrameValues& frame) {
   follow_played_file(app, frame);
+  follow_recorded_file(app, frame);
   if (app.settings_open) settings_window(app, frame);
   if (app.waterfall_settings_open) waterfall_settings_window(app);
   if (app.tune_open) tune_window(app, frame);

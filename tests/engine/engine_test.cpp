@@ -567,6 +567,8 @@ TEST_F(EngineTest, ARecordingFollowsANewRateOrCentreIntoAContinuationFile) {
     ASSERT_TRUE(clock->step(100ms));
     const std::optional<RecordingInfo> published =
         run.read([](const EngineState& e) { return e.recording; });
+    const auto [named, opened] = run.read(
+        [](const EngineState& e) { return std::pair(e.recording_path, e.recording_files); });
     run.finish();
 
     const std::vector<fs::path> files = wav_files(out.path());
@@ -593,6 +595,9 @@ TEST_F(EngineTest, ARecordingFollowsANewRateOrCentreIntoAContinuationFile) {
     }
     // Two demonstration blocks, then eleven of the second source.
     EXPECT_EQ(frames, 2 * 960 + 11 * c.second_block);
+    // The file written now is named, with the count of files opened, as soon as it opens.
+    EXPECT_EQ(named, files.back().string());
+    EXPECT_EQ(opened, files.size());
     // That publication names the file written now and counts the whole recording.
     ASSERT_TRUE(published.has_value());
     EXPECT_EQ(published->file_name, files.back().filename().string());

@@ -7,6 +7,8 @@
 #include <regex>
 #include <thread>
 
+#include "asking_dialogs.hpp"
+#include "engine/engine_harness.hpp"
 #include "platform/path_text.hpp"
 #include "platform/utc.hpp"
 #include "support/gui/fake_shell.hpp"
@@ -108,6 +110,42 @@ TEST_F(RecorderEngine, RecordsTheBandAndPlaysTheRecordingBack) {
       app->engine_state.with([](const EngineState& s) { return s.source_label; });
   EXPECT_EQ(label, "File " + name);
   EXPECT_EQ(app->playing_file, app->settings.last_recorded);
+}
+
+TEST_F(RecorderEngine, TheLastRecordedFileIsTheOneBeingWrittenAndTheOneRenamed) {
+  const auto dialogs = std::make_shared<test::AskingDialogs>();
+  app->dialogs = dialogs;
+  // Played while recording, a file of another rate takes the recording on into a file of its own.
+  const std::filesystem::path slow = dir / "slow.wav";
+  test::write_numbered_wav(slow, 48000, 144000, {{"QRG", "14060000"}});
+  ASSERT_TRUE(frames_until([&](const EngineState& s) {
+    return s.starts_taken >= app->starts_sent && s.source_started;
+  }));
+  act(RecorderAction::Rec);
+  ASSERT_TRUE(frames_until([](const EngineState& s) { return s.recording.has_value(); }));
+  const std::filesystem::path first = *utf8_to_path(app->settings.last_recorded);
+  play_file(*app, path_to_utf8(slow));
+  ASSERT_TRUE(frames_until([&](const EngineState& s) {
+    return s.recording && s.recording->file_name != first.filename().string();
+  }));
+  frame();
+  const std::string written =
+      app->engine_state.with([](const EngineState& s) { return s.recording->file_name; });
+  const std::filesystem::path now = first.parent_path() / written;
+  EXPECT_EQ(app->settings.last_recorded, path_to_utf8(now));
+
+  act(RecorderAction::StopRec);
+  ASSERT_TRUE(frames_until([](const EngineState& s) { return !s.recording; }));
+  dialogs->answers.push_back(test::AskingDialogs::chosen(dir / "contest.wav"));
+  act(RecorderAction::Rename);
+  ASSERT_EQ(dialogs->asked.size(), 1u);
+  EXPECT_EQ(dialogs->asked[0].proposed_name, written);
+  EXPECT_TRUE(std::filesystem::exists(dir / "contest.wav"));
+  EXPECT_FALSE(std::filesystem::exists(now));
+  EXPECT_TRUE(std::filesystem::exists(first));
+  // The name the engine wrote last does not come back over the new one.
+  frames_for(200ms);
+  EXPECT_EQ(app->settings.last_recorded, path_to_utf8(dir / "contest.wav"));
 }
 
 TEST_F(RecorderEngine, AFileThatCannotBePlayedGivesItsErrorAndTheLiveBandReturns) {

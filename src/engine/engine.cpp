@@ -152,7 +152,7 @@ class Engine {
   std::optional<TakenBlock> take_block(std::size_t n);
   std::optional<TakenBlock> take_demo_block(DemoSource& demo, std::size_t n);
   std::optional<TakenBlock> take_file_block(FileSource& file, std::size_t n);
-  void end_of_file();
+  void end_of_file(const WavReader& reader);
   void publish_played_file(const FileSource& file);
   void process(TakenBlock& block);
   void publish(bool preparing);
@@ -601,18 +601,23 @@ std::optional<TakenBlock> Engine::take_file_block(FileSource& file, std::size_t 
       const IqBlock rest = read_wav_frames(file.reader, n - block.size(), file.iq_swap);
       block.insert(block.end(), rest.begin(), rest.end());
     } else if (block.empty()) {
-      end_of_file();
+      end_of_file(file.reader);
       return std::nullopt;
     }
   }
   return TakenBlock{.samples = std::move(block)};
 }
 
-void Engine::end_of_file() {
-  std::string status(STATUS_PLAYBACK_ENDED);
+void Engine::end_of_file(const WavReader& reader) {
+  // A file cut short says so, and the bar shows where it ended.
+  std::string status(reader.cut_short ? STATUS_PLAYBACK_CUT_SHORT : STATUS_PLAYBACK_ENDED);
+  const double progress =
+      reader.cut_short ? static_cast<double>(reader.position) /
+                             static_cast<double>(std::max<std::uint64_t>(reader.total_frames, 1))
+                       : 1.0;
   state_.with([&](EngineState& s) {
     if (s.file_info) {
-      s.file_info->progress = 1.0;
+      s.file_info->progress = progress;
       s.file_info->paused = true;
     }
     s.status.swap(status);

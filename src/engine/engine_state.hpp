@@ -27,6 +27,9 @@ inline constexpr std::string_view STATUS_PREPARING = "Preparazione…";
 inline constexpr std::string_view STATUS_RECEIVING = "In ricezione";
 inline constexpr std::string_view STATUS_WAITING = "In attesa di dati dal ricevitore…";
 inline constexpr std::string_view STATUS_PLAYBACK_ENDED = "Riproduzione terminata";
+// A played file that was cut short (by another program) after it was opened.
+inline constexpr std::string_view STATUS_PLAYBACK_CUT_SHORT =
+    "Riproduzione terminata: il file finisce prima del previsto";
 
 // The running recording.
 struct RecordingInfo {

@@ -273,8 +273,9 @@ IqBlock read_wav_frames(WavReader& reader, std::uint64_t n, bool swap) {
   std::size_t done = 0;
   while (done < k) {
     if (!reader.reader.fill(frame_bytes)) {
-      reader.position = reader.total_frames;
-      return {};
+      reader.cut_short = true;
+      block.resize(done);
+      break;
     }
     const std::span<const std::uint8_t> bytes = reader.reader.available();
     const std::size_t m = std::min(k - done, bytes.size() / frame_bytes);
@@ -282,7 +283,7 @@ IqBlock read_wav_frames(WavReader& reader, std::uint64_t n, bool swap) {
     reader.reader.consume(m * frame_bytes);
     done += m;
   }
-  reader.position += k;
+  reader.position += block.size();
   return block;
 }
 

@@ -35,6 +35,9 @@ struct WavReader {
   std::uint16_t channels = 0;
   std::uint16_t bits_per_sample = 0;
   bool is_float = false;
+  // The data ended, or could not be read, before `total_frames`: the file was cut short (or
+  // damaged) after it was opened.
+  bool cut_short = false;
 
   std::size_t block_size() const { return std::size_t{bits_per_sample} / 8 * channels; }
 };
@@ -67,8 +70,9 @@ struct OpenedWav {
 Result<OpenedWav> open_wav(const std::filesystem::path& file_path, double lo_hz, bool iq_swap);
 
 // At most n frames from the current position; fewer at the end of the data, none after it.
-// Mono gives (x, 0), or (0, x) with swap. A read error moves the reader to the end and gives
-// an empty block.
+// Mono gives (x, 0), or (0, x) with swap. Data that end or cannot be read before the end the
+// file was opened with give the frames read so far and set `cut_short`; the position stays
+// where they ended.
 IqBlock read_wav_frames(WavReader& reader, std::uint64_t n, bool swap);
 
 // Moves to frame k, also beyond the end; on failure nothing changes.

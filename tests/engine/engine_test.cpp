@@ -213,6 +213,25 @@ TEST_F(EngineTest, AFileOfAThousandFramesPlaysAsBlocksOf960And40ThenEnds) {
   EXPECT_EQ(test::recorded_runs(file, after), "");
 }
 
+TEST_F(EngineTest, AFileCutShortWhileItPlaysSaysItEndedEarly) {
+  const fs::path file = numbered_file(96000);
+  const fs::path recording = dir / "rec.wav";
+  const std::unique_ptr<EngineRun> played = play_recorded(file, recording);
+  EngineRun& run = *played;
+  // Another program cuts the file after 24500 frames and half of the next one.
+  const std::uint64_t data = open_wav(file, 0.0, false).value().reader.data_offset;
+  fs::resize_file(file, data + 24500 * 6 + 3);
+  for (int block = 0; block < 40; ++block) ASSERT_TRUE(clock->step(10ms));
+  const EngineState s = run.snapshot();
+  EXPECT_EQ(s.status, "Riproduzione terminata: il file finisce prima del previsto");
+  ASSERT_TRUE(s.file_info.has_value());
+  EXPECT_DOUBLE_EQ(s.file_info->progress, 24500.0 / 96000.0);  // where it ended
+  EXPECT_TRUE(s.file_info->paused);
+  run.finish();
+  // Every whole frame that was there was played, up to the cut.
+  EXPECT_EQ(test::recorded_runs(file, recording), "0-24499");
+}
+
 TEST_F(EngineTest, ALoopingFileGoesOnWithItsFirstFramesInTheSameBlock) {
   const fs::path file = numbered_file(1000);
   const fs::path recording = dir / "rec.wav";

@@ -419,15 +419,19 @@ TEST(WavReader, FramesAcrossTheReadBufferArriveWhole) {
   EXPECT_EQ(next, frames);
 }
 
-TEST(WavReader, FileCutShortWhilePlayingEndsThePlayback) {
+TEST(WavReader, FileCutShortWhilePlayingGivesItsFramesUpToTheCutAndSaysSo) {
   std::vector<std::pair<int16_t, int16_t>> frames(1000, {1, 1});
   test::TempDir dir;
   const auto path = dir.write("cut.wav", pcm16_file(frames));
   OpenedWav w = open_ok(path);
-  std::filesystem::resize_file(path, 44 + 400);
+  std::filesystem::resize_file(path, 44 + 400 + 2);  // 100 frames and half of one
   EXPECT_EQ(read_wav_frames(w.reader, 50, false).size(), 50u);
+  EXPECT_FALSE(w.reader.cut_short);
+  EXPECT_EQ(read_wav_frames(w.reader, 500, false).size(), 50u);
+  EXPECT_TRUE(w.reader.cut_short);
   EXPECT_TRUE(read_wav_frames(w.reader, 500, false).empty());
-  EXPECT_EQ(w.reader.position, w.reader.total_frames);
+  EXPECT_EQ(w.reader.position, 100u);
+  EXPECT_EQ(w.reader.total_frames, 1000u);
 }
 
 TEST(WavReader, DecodesSingleSamples) {

@@ -34,6 +34,7 @@ WindowOptions main_window_options(bool screenshot_mode) {
   if (screenshot_mode) {
     o.focus_on_show = false;
     o.level = WindowLevel::AlwaysOnBottom;
+    o.draw_while_hidden = true;
   }
   return o;
 }

@@ -113,6 +113,7 @@ class KoralApp final : public ShellApp {
       : app_(std::move(app)), screenshot_failed_(std::move(screenshot_failed)) {}
 
   void update(ShellContext& shell) override { koral::update(*app_, shell); }
+  void while_hidden(ShellContext& shell) override { koral::while_hidden(*app_, shell); }
 
   void on_exit() override {
     app_on_exit(*app_);

@@ -132,6 +132,11 @@ void autosave(App& app, MonoTime now) {
   save_data_files(app);
 }
 
+void while_hidden(App& app, ShellContext& shell) {
+  autosave(app, MonoClock::now());
+  shell.repaint_after(HIDDEN_CALL_AFTER);
+}
+
 void update(App& app, ShellContext& shell) {
   const FrameStart start = app.engine_state.with([](const EngineState& s) {
     return FrameStart{.span = s.sample_rate,

@@ -14,6 +14,11 @@ struct App;
 
 void update(App& app, ShellContext& shell);
 
+// While the window is minimised or hidden nothing is drawn; the settings are still saved every
+// 20 s, and the shell calls again within a second.
+void while_hidden(App& app, ShellContext& shell);
+inline constexpr std::chrono::seconds HIDDEN_CALL_AFTER{1};
+
 inline constexpr std::chrono::milliseconds REPAINT_AFTER{30};
 inline constexpr std::chrono::seconds AUTOSAVE_PERIOD{20};
 

@@ -101,10 +101,13 @@ TEST(MainWindowOptions, AreTheProgramsWindowWithItsIconAndTheScreenshotRunsLevel
   EXPECT_EQ(normal.icon->pixels.size(), 128u * 128u * 4u);
   EXPECT_TRUE(normal.focus_on_show);
   EXPECT_EQ(normal.level, WindowLevel::Normal);
+  EXPECT_FALSE(normal.draw_while_hidden);
 
+  // The screenshot run draws its frames whether or not its window can be seen.
   const WindowOptions shot = main_window_options(true);
   EXPECT_FALSE(shot.focus_on_show);
   EXPECT_EQ(shot.level, WindowLevel::AlwaysOnBottom);
+  EXPECT_TRUE(shot.draw_while_hidden);
 }
 
 }  // namespace

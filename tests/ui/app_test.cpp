@@ -216,6 +216,18 @@ TEST_F(AppTest, TheAutomaticSaveComesStrictlyAfterTwentySecondsWithTheZoom) {
   EXPECT_FALSE(autosave_due(t0, t0 + 20s));
 }
 
+TEST_F(AppTest, WhileTheWindowIsHiddenTheSettingsAreStillSavedEveryTwentySeconds) {
+  std::unique_ptr<App> app = make(std::nullopt, no_source);
+  test::FakeShell hidden;
+  while_hidden(*app, hidden);
+  EXPECT_FALSE(std::filesystem::exists(dir / "settings.json"));
+  EXPECT_EQ(hidden.repaint, HIDDEN_CALL_AFTER);
+  app->last_autosave -= 21s;
+  app->view_hz_per_px = 2.5;
+  while_hidden(*app, hidden);
+  EXPECT_EQ(load_settings(dir.path()).hz_per_px, 2.5);
+}
+
 TEST_F(AppTest, ScreenshotModeNeverSavesAutomatically) {
   std::unique_ptr<App> app = make(dir / "shot.png", no_source);
   autosave(*app, app->last_autosave + 1h);

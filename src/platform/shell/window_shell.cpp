@@ -264,6 +264,20 @@ class Shell final : public ShellContext {
     keys_.clear();
   }
 
+  // Minimised, hidden, or with nothing to draw on (a minimised window on some systems).
+  bool hidden() const {
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window_, &width, &height);
+    return glfwGetWindowAttrib(window_, GLFW_ICONIFIED) != 0 ||
+           glfwGetWindowAttrib(window_, GLFW_VISIBLE) == 0 || width <= 0 || height <= 0;
+  }
+
+  void run_hidden(ShellApp& app) {
+    app.while_hidden(*this);
+    keys_.clear();
+  }
+
   // Hands the last frame's capture to those who asked; true when there was one.
   bool deliver_captures() {
     if (pending_deliveries_.empty()) return false;
@@ -430,7 +444,11 @@ Status run_shell(const WindowOptions& options, const AppFactory& factory) {
       shell.wait_for_next_frame(at_once);
       at_once = false;
       if (shell.closing()) break;
-      shell.run_frame(*app);
+      if (!options.draw_while_hidden && shell.hidden()) {
+        shell.run_hidden(*app);
+      } else {
+        shell.run_frame(*app);
+      }
       if (shell.closing()) break;
     }
     app->on_exit();

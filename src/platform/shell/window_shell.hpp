@@ -39,6 +39,8 @@ struct WindowOptions {
   std::optional<RgbaImage> icon{};
   bool focus_on_show = true;  // activate the window when it opens
   WindowLevel level = WindowLevel::Normal;
+  // Frames are drawn even while the window is minimised or hidden (a capture needs them).
+  bool draw_while_hidden = false;
 };
 
 // The keys of the program's shortcuts. Plus, Equals and Minus are the characters the key gives
@@ -119,6 +121,9 @@ class ShellApp {
   virtual ~ShellApp() = default;
   // One frame, between the toolkit's new frame and its rendering.
   virtual void update(ShellContext& shell) = 0;
+  // Instead of a frame while the window is minimised or hidden: nothing is drawn, and the keys
+  // pressed meanwhile are dropped. The application asks here when it wants to be called again.
+  virtual void while_hidden(ShellContext& shell) = 0;
   // Once, when the window is closing, before the object is dropped.
   virtual void on_exit() = 0;
 };

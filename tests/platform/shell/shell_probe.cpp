@@ -1,10 +1,12 @@
 // A small application on the real window shell, run by the shell's tests as a program of its
-// own. It draws a fixed picture, prints what the shell hands it (frames, key presses, the
-// capture, the exit calls) one line at a time on standard output and ends as the shell lets it.
+// own. It draws a fixed picture, prints what the shell hands it (frames, the calls while hidden,
+// key presses, the capture, the exit calls) one line at a time on standard output and ends as
+// the shell lets it.
 //
 //   shell_probe [--title T] [--size WxH] [--repaint MS] [--capture-frame N --capture-file PATH]
 //               [--close-frame N] [--level normal|top|bottom]
 //               [--change-level normal|top|bottom [--level-frame N]] [--no-focus]
+//               [--draw-while-hidden]
 
 #include <imgui.h>
 
@@ -171,6 +173,12 @@ class Probe final : public koral::ShellApp {
       shell.repaint_after(std::chrono::milliseconds(options_.repaint_ms));
   }
 
+  void while_hidden(koral::ShellContext& shell) override {
+    say("hidden after frame " + std::to_string(frame_));
+    if (options_.repaint_ms > 0)
+      shell.repaint_after(std::chrono::milliseconds(options_.repaint_ms));
+  }
+
   void on_exit() override { say("on_exit frames=" + std::to_string(frame_)); }
 
  private:
@@ -237,6 +245,8 @@ int main(int argc, char** argv) {
       options.level_frame = std::atoi(argv[++i]);
     } else if (arg == "--no-focus") {
       options.window.focus_on_show = false;
+    } else if (arg == "--draw-while-hidden") {
+      options.window.draw_while_hidden = true;
     } else {
       std::fprintf(stderr, "shell_probe: unknown argument %s\n", argv[i]);
       return 2;

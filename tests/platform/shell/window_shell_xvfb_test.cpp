@@ -55,10 +55,34 @@ std::size_t line_index(const std::vector<std::string>& lines, const std::string&
   return static_cast<std::size_t>(it - lines.begin());
 }
 
-std::size_t frame_count(const std::string& out) {
+std::size_t count_lines(const std::string& out, const std::string& start) {
   const auto lines = lines_of(out);
   return static_cast<std::size_t>(std::count_if(
-      lines.begin(), lines.end(), [](const auto& l) { return l.rfind("frame ", 0) == 0; }));
+      lines.begin(), lines.end(), [&](const auto& l) { return l.rfind(start, 0) == 0; }));
+}
+
+std::size_t frame_count(const std::string& out) { return count_lines(out, "frame "); }
+
+// Waits until the program has printed at least `n` lines starting with `start`.
+bool wait_for_lines(ProgramRun& run, const std::string& start, std::size_t n) {
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < end) {
+    if (count_lines(run.out(), start) >= n) return true;
+    if (!run.running()) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+// The lines starting with `start` that come after the first one starting with `after`.
+std::size_t lines_after(const std::string& out, const std::string& after,
+                        const std::string& start) {
+  const auto lines = lines_of(out);
+  std::size_t n = 0;
+  for (std::size_t i = line_index(lines, after); i < lines.size(); ++i) {
+    if (lines[i].rfind(start, 0) == 0) ++n;
+  }
+  return n;
 }
 
 class WindowShellXvfb : public ::testing::Test {
@@ -223,6 +247,33 @@ TEST_F(WindowShellXvfb, FramesComeWithoutInputOnlyWhenTheApplicationAsks) {
   close_and_expect_clean_exit(*asking, test::find_window(display(), "Shell probe").value_or(0));
 }
 
+// A window taken off the screen draws nothing, however often the application asks, and draws
+// again once it is back; unless it is told to go on drawing.
+TEST_F(WindowShellXvfb, NothingIsDrawnWhileTheWindowIsOffTheScreen) {
+  for (const bool draw_while_hidden : {false, true}) {
+    SCOPED_TRACE(draw_while_hidden ? "drawing while hidden" : "not drawing while hidden");
+    std::vector<std::string> args{"--repaint", "30"};
+    if (draw_while_hidden) args.push_back("--draw-while-hidden");
+    auto run = start_probe(args);
+    const auto window = window_of(*run);
+    ASSERT_TRUE(run->wait_for_output("frame 3 ")) << run->report();
+    const std::string id = std::to_string(window);
+    ASSERT_TRUE(test::xdotool(display(), {"windowunmap", id}));
+    if (draw_while_hidden) {
+      const std::size_t frames = frame_count(run->out());
+      EXPECT_TRUE(wait_for_lines(*run, "frame ", frames + 20)) << run->report();
+      EXPECT_EQ(count_lines(run->out(), "hidden "), 0u);
+    } else {
+      ASSERT_TRUE(wait_for_lines(*run, "hidden ", 20)) << run->report();
+      EXPECT_EQ(lines_after(run->out(), "hidden ", "frame "), 0u) << run->report();
+    }
+    ASSERT_TRUE(test::xdotool(display(), {"windowmap", "--sync", id}));
+    const std::size_t frames = frame_count(run->out());
+    EXPECT_TRUE(wait_for_lines(*run, "frame ", frames + 3)) << run->report();
+    close_and_expect_clean_exit(*run, window);
+  }
+}
+
 TEST_F(WindowShellXvfb, TheCaptureIsTheDrawnWindowRowsFromTheTopDeliveredAtTheNextFrame) {
   test::TempDir folder;
   const auto file = folder / "capture.png";
@@ -346,6 +397,20 @@ TEST_F(WindowShellWithManager, TheLevelsBecomeTheManagersStatesAtOpeningAndLater
     EXPECT_EQ(wait_for_states(display(), changed, c.after_change), c.after_change);
     close_and_expect_clean_exit(*changing, changed);
   }
+}
+
+TEST_F(WindowShellWithManager, AMinimisedWindowDrawsNothingUntilItIsRestored) {
+  auto run = start_probe({"--repaint", "30"});
+  const auto window = window_of(*run);
+  ASSERT_TRUE(run->wait_for_output("frame 3 ")) << run->report();
+  const std::string id = std::to_string(window);
+  ASSERT_TRUE(test::xdotool(display(), {"windowminimize", "--sync", id}));
+  ASSERT_TRUE(wait_for_lines(*run, "hidden ", 20)) << run->report();
+  EXPECT_EQ(lines_after(run->out(), "hidden ", "frame "), 0u) << run->report();
+  ASSERT_TRUE(test::xdotool(display(), {"windowactivate", "--sync", id}));
+  const std::size_t frames = frame_count(run->out());
+  EXPECT_TRUE(wait_for_lines(*run, "frame ", frames + 3)) << run->report();
+  close_and_expect_clean_exit(*run, window);
 }
 
 TEST(WindowShell, WithoutADisplayTheRunFailsAtOnceWithTheShellsDescription) {

@@ -76,6 +76,7 @@ struct App {
   bool running = true;
   bool view_centred = false;
   bool settings_open = false;
+  bool settings_to_front = false;  // asked for again while open
   bool waterfall_settings_open = false;
   bool recorder_open = false;
   bool call_list_open = false;

@@ -252,6 +252,11 @@ bool source_fields_differ(const Settings& a, const Settings& b) {
 }  // namespace
 
 void open_settings_dialog(App& app) {
+  // Open already: the edits so far stay, and the window comes to the front.
+  if (app.settings_open) {
+    app.settings_to_front = true;
+    return;
+  }
   app.settings_edit = clone_settings(app.settings);
   app.settings_opened = clone_settings(app.settings);
   if (!app.device_lists) app.device_lists = list_audio_devices();
@@ -389,6 +394,8 @@ void settings_window(App& app, const FrameValues& /*frame*/) {
   const DeviceLists lists = app.device_lists.value_or(DeviceLists{});
   SettingsRequests req;
   ImGui::SetNextWindowSizeConstraints(ImVec2(WINDOW_WIDTH, 0.0f), ImVec2(WINDOW_WIDTH, FLT_MAX));
+  if (app.settings_to_front) ImGui::SetNextWindowFocus();
+  app.settings_to_front = false;
   if (ImGui::Begin(TITLE, &req.open,
                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                        ImGuiWindowFlags_NoCollapse)) {

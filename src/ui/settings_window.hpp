@@ -21,7 +21,8 @@ namespace koral {
 struct App;
 
 // The edit copy := the live settings; the device lists are read the first time; the window
-// opens. The toolbar's "Impostazioni" and the "Vista" menu do exactly this.
+// opens. While it is open already, its edits stay and it comes to the front. The toolbar's
+// "Impostazioni" and the "Vista" menu do exactly this.
 void open_settings_dialog(App& app);
 
 inline constexpr std::array<std::string_view, 4> SETTINGS_TABS{"Radio", "Audio", "Varie",

@@ -2,6 +2,7 @@
 // them: the pointer moved onto a widget where the frame drew it, pressed and released.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <variant>
 
@@ -222,6 +223,24 @@ TEST_F(ControlsFrame, SettingsWindowSwitchesTheSourceByClicksAndAppliesOnOk) {
   click("Impostazioni", TOOLBAR);
   EXPECT_EQ(app.settings_tab, 2u);
   only("Piano di banda", SETTINGS);
+}
+
+// The settings window behind another window, its source changed but not confirmed:
+// "Impostazioni" again brings it forward with the change still there.
+TEST_F(ControlsFrame, ImpostazioniWhileTheWindowIsOpenBringsItForwardWithItsEdits) {
+  frames(2);
+  click("Impostazioni", TOOLBAR);
+  click("Ricevitore I/Q su scheda audio (SoftRock e simili)", SETTINGS);
+  app.keys_help_open = true;
+  frames(2);
+  ImGui::FocusWindow(ImGui::FindWindowByName("Comandi da tastiera e mouse"));
+  frames(1);
+  ASSERT_NE(GImGui->NavWindow, ImGui::FindWindowByName(SETTINGS));
+
+  click("Impostazioni", TOOLBAR);
+  EXPECT_EQ(app.settings_edit.source, Source::Soundcard);
+  EXPECT_EQ(GImGui->NavWindow, ImGui::FindWindowByName(SETTINGS));
+  EXPECT_EQ(GImGui->Windows.back(), ImGui::FindWindowByName(SETTINGS));  // drawn on top
 }
 
 TEST_F(ControlsFrame, PerseusRowsAndTheLibraryButtons) {

@@ -314,6 +314,20 @@ TEST(SettingsWindow, OpeningCopiesTheSettingsAndReadsTheDevicesOnce) {
   EXPECT_EQ(b.app.device_lists->inputs, std::vector<std::string>{"Line In"});  // kept
 }
 
+TEST(SettingsWindow, OpeningItAgainWhileItIsOpenKeepsItsEditsAndBringsItForward) {
+  test::BareApp b;
+  b.app.device_lists = DeviceLists{};
+  open_settings_dialog(b.app);
+  EXPECT_FALSE(b.app.settings_to_front);  // a window that opens comes to the front anyway
+  b.app.settings_edit.pitch = 800.0f;
+  b.app.settings.call = "IK2ABC";  // changed meanwhile, elsewhere
+  open_settings_dialog(b.app);
+  EXPECT_EQ(b.app.settings_edit.pitch, 800.0f);
+  EXPECT_EQ(b.app.settings_edit.call, "");
+  EXPECT_EQ(b.app.settings_opened.call, "");
+  EXPECT_TRUE(b.app.settings_to_front);
+}
+
 TEST(SettingsWindow, CloseCancelRefreshAndOk) {
   test::NoSoundServer no_sound;
   test::BareApp b;

@@ -138,6 +138,8 @@ void radio_tab(App& app, SettingsRequests& req) {
 
   const bool perseus = e.source == Source::Perseus;
   keep_rate_in_list(e);
+  // The search runs whenever the row shows the automatic choice; nothing is cached.
+  std::optional<LibraryRow> library;
   if (begin_grid("##radio")) {
     grid_label(lo_label(perseus).data());
     ImGui::SetNextItemWidth(DRAG_WIDTH);
@@ -159,27 +161,18 @@ void radio_tab(App& app, SettingsRequests& req) {
       ImGui::SameLine();
       ImGui::Checkbox(DITHER, &e.perseus_dither);
       grid_label(LIBRARY);
-      // The search runs whenever the row shows the automatic choice; nothing is cached.
-      const LibraryRow row =
-          library_row(e.perseus_dll, e.perseus_dll.empty() ? find_perseus_dll() : std::nullopt);
-      // A long path wraps in the room the buttons leave beside it.
-      const ImGuiStyle& style = ImGui::GetStyle();
-      float buttons = button_width(BROWSE) + style.ItemSpacing.x;
-      if (row.automatic_button) buttons += button_width(AUTOMATIC_LIBRARY) + style.ItemSpacing.x;
-      const float text_room = std::max(ImGui::GetContentRegionAvail().x - buttons, 60.0f);
-      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + text_room);
-      ImGui::AlignTextToFramePadding();
-      ImGui::TextUnformatted(row.text.c_str());
-      ImGui::PopTextWrapPos();
-      ImGui::SameLine();
+      library = library_row(e.perseus_dll, e.perseus_dll.empty() ? find_perseus_dll() : std::nullopt);
       req.browse_dll = ImGui::Button(BROWSE);
-      if (row.automatic_button) {
+      if (library->automatic_button) {
         ImGui::SameLine();
         if (ImGui::Button(AUTOMATIC_LIBRARY)) e.perseus_dll.clear();
       }
     }
     ImGui::EndTable();
   }
+  // The library's path under its row, with the window's whole width: beside the label and the
+  // buttons it had room for a few characters a line.
+  if (library) ImGui::TextWrapped("%s", library->text.c_str());
   ImGui::PushStyleColor(ImGuiCol_Text, HELP_COLOUR);
   ImGui::PushTextWrapPos(0.0f);
   ImGui::TextUnformatted(radio_help_text(perseus).data());

@@ -259,6 +259,14 @@ TEST_F(ControlsFrame, PerseusRowsAndTheLibraryButtons) {
   only("/opt/sdr/perseususb.dll", SETTINGS);
   click("Automatica", SETTINGS);
   EXPECT_EQ(app.settings_edit.perseus_dll, "");
+
+  // A path of the usual length reads on one line of its own, under its buttons.
+  const std::string path = "/home/operatore/Programmi/SDR-Console-V3/Perseus/perseususb.dll";
+  dialogs->answers = {{.outcome = DialogOutcome::Chosen, .path = path}};
+  click("Sfoglia\u2026", SETTINGS);
+  const test::TextOnScreen shown = only(path, SETTINGS);
+  EXPECT_LT(shown.x0, only("Libreria perseususb.dll", SETTINGS).x0 + 2.0f);
+  EXPECT_GT(shown.y0, only("Sfoglia\u2026", SETTINGS).y1);
 }
 
 TEST_F(ControlsFrame, TheDecoderLimitIsDisabledWhileAutomatic) {

@@ -213,8 +213,7 @@ void various_tab(App& app) {
   ImGui::SameLine();
   ImGui::BeginDisabled(e.adaptive_decoders);
   ImGui::SetNextItemWidth(SHORT_COMBO_WIDTH);
-  ImGui::DragScalar("##maxdec", ImGuiDataType_U64, &e.max_decoders, DECODERS_DRAG_SPEED,
-                    &DECODERS_MIN, &DECODERS_MAX, "%llu", ImGuiSliderFlags_AlwaysClamp);
+  whole_number_drag("##maxdec", e.max_decoders, DECODERS_MIN, DECODERS_MAX, DECODERS_DRAG_SPEED);
   ImGui::EndDisabled();
   ImGui::EndTable();
 }

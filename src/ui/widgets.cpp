@@ -1,8 +1,13 @@
 #include "ui/widgets.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+
+#include "platform/utf8.hpp"
 
 namespace koral {
 
@@ -51,6 +56,45 @@ bool toggle_button(const char* label, bool on, bool dark_mode) {
   ImGui::PopStyleColor(on ? 6 : 5);
   ImGui::PopStyleVar();
   return clicked;
+}
+
+std::optional<std::uint64_t> parse_whole_number(std::string_view text, std::uint64_t min,
+                                                std::uint64_t max) {
+  const std::string_view digits = trim_white_space(text);
+  std::uint64_t value = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, value);
+  if (digits.empty() || error != std::errc() || stop != end) return std::nullopt;
+  if (value < min || value > max) return std::nullopt;
+  return value;
+}
+
+bool whole_number_drag(const char* id, std::uint64_t& value, std::uint64_t min, std::uint64_t max,
+                       float speed) {
+  const ImGuiID item = ImGui::GetID(id);
+  const bool was_typing = ImGui::TempInputIsActive(item);
+  // The toolkit's own reading of typed text wraps a "-5" round and stops "2*100" at its "2",
+  // so it only edits a copy here; the drag clamps itself.
+  const auto lo = static_cast<std::int64_t>(std::min<std::uint64_t>(min, INT64_MAX));
+  const auto hi = static_cast<std::int64_t>(std::min<std::uint64_t>(max, INT64_MAX));
+  std::int64_t copy = std::clamp(static_cast<std::int64_t>(std::min<std::uint64_t>(value, INT64_MAX)), lo, hi);
+  const bool dragged = ImGui::DragScalar(id, ImGuiDataType_S64, &copy, speed, &lo, &hi, "%lld",
+                                         ImGuiSliderFlags_AlwaysClamp);
+  const bool typing = ImGui::TempInputIsActive(item);
+  if (typing) return false;
+  if (was_typing) {
+    // Typing ended in this frame.
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) return false;
+    const ImGuiInputTextState* state = ImGui::GetInputTextState(item);
+    if (state == nullptr || state->TextA.Size == 0) return false;
+    const std::optional<std::uint64_t> typed = parse_whole_number(state->TextA.Data, min, max);
+    if (!typed || *typed == value) return false;
+    value = *typed;
+    return true;
+  }
+  if (!dragged) return false;
+  value = static_cast<std::uint64_t>(copy);
+  return true;
 }
 
 void item_tooltip(const char* text) {

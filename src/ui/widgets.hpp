@@ -2,6 +2,10 @@
 // separator for a row of items, the widths of items before they are placed, and the switches.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
 #include "ui/colour.hpp"
 
 namespace koral {
@@ -39,6 +43,18 @@ inline constexpr ToggleLook TOGGLE_LOOK{
 // (the value flips).
 bool toggle_button(const char* label, bool on, bool dark_mode);
 float toggle_width(const char* label);
+
+// A whole number from min to max written in decimal digits, with blanks round it; nothing for
+// anything else (a sign, an operator, a fraction, a number out of range).
+std::optional<std::uint64_t> parse_whole_number(std::string_view text, std::uint64_t min,
+                                                std::uint64_t max);
+
+// A drag value of a whole number from min to max. A number typed into it (after a Ctrl+click or
+// a double click) is taken when the typing ends with Enter or a click elsewhere, and only when
+// `parse_whole_number` accepts it; otherwise, or after Escape, the value stays. True when the
+// value changed.
+bool whole_number_drag(const char* id, std::uint64_t& value, std::uint64_t min, std::uint64_t max,
+                       float speed);
 
 // Shows `text` as the tooltip of the last item while the pointer rests on it.
 void item_tooltip(const char* text);

@@ -269,6 +269,33 @@ TEST_F(ControlsFrame, PerseusRowsAndTheLibraryButtons) {
   EXPECT_GT(shown.y0, only("Sfoglia\u2026", SETTINGS).y1);
 }
 
+// Typed in after a double click: only a whole number in range is taken, whatever the toolkit
+// makes of the rest.
+TEST_F(ControlsFrame, TheDecoderLimitTakesOnlyAWholeNumberInRange) {
+  frames(2);
+  click("Impostazioni", TOOLBAR);
+  click("Varie", SETTINGS);
+  click("Automatico", SETTINGS);
+  test::GuiInput in(gui, shell, [&] { update(app, shell); });
+  const struct {
+    const char* typed;
+    std::uint64_t expected;
+  } cases[] = {{"-5", 120}, {"2*100", 120}, {"150", 150}, {"401", 150}, {"0", 150}, {"400", 400}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string shown = std::to_string(app.settings_edit.max_decoders);
+    in.frames(12);  // past the toolkit's double-click time since the last click
+    in.double_click_text(shown, SETTINGS);
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    in.type(c.typed);
+    in.enter();
+    in.frame();
+    EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+    EXPECT_EQ(app.settings_edit.max_decoders, c.expected);
+    only(std::to_string(c.expected), SETTINGS);
+  }
+}
+
 TEST_F(ControlsFrame, TheDecoderLimitIsDisabledWhileAutomatic) {
   frames(2);
   click("Impostazioni", TOOLBAR);

@@ -97,8 +97,12 @@ void update_timing(MorseDecoder& d) {
 }
 
 [[gnu::noinline]] void mark_start(MorseDecoder& d) {
-  const bool dropout = d.space_ticks > 0 && static_cast<float>(d.space_ticks) < 0.3f * d.dit &&
-                       d.prev_mark > 0 && !d.symbol.empty();
+  // A space reads short by the lengthening of the marks here as in the gap judgement; without
+  // it, a one-dit space of fast keying, of which noise leaves a tick or two, joins the elements
+  // around it.
+  const float space = static_cast<float>(d.space_ticks) + d.bias;
+  const bool dropout =
+      d.space_ticks > 0 && space < 0.3f * d.dit && d.prev_mark > 0 && !d.symbol.empty();
   if (dropout) {
     d.symbol.pop_back();
     d.mark_ticks = d.prev_mark + d.space_ticks + 1;

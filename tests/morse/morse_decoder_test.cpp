@@ -342,6 +342,22 @@ TEST(MorseDecoder, KeyRunsGiveElementsAndTiming) {
   EXPECT_EQ(joined.marks[1], 35u);
 }
 
+// Fast keying whose marks read 2 ticks long (dits of 6 ticks at 40 WPM): its one-dit spaces read
+// 4 ticks, and noise that holds the key down through most of one leaves a single tick. Such a
+// space, with the lengthening it lost, is no dropout inside a mark: the R stays an R.
+TEST(MorseDecoder, AShortSpaceOfLengthenedKeyingIsNoDropout) {
+  const std::vector<KeyRun> r = {{8, 4}, {20, 4}, {8, 16}};
+  std::vector<KeyRun> runs;
+  for (int i = 0; i < 10; ++i) runs.insert(runs.end(), r.begin(), r.end());
+  runs.back().space = 60;  // a word gap, once the speed is known
+  runs.insert(runs.end(), {{8, 1}, {20, 4}, {8, 16}});
+  MorseDecoder d(L, 0);
+  const std::string text = as_text(run_decoder(d, crisp_runs(runs, L, L - 30, 60)));
+  ASSERT_NEAR(d.dit, 6.0f, 0.2f);
+  ASSERT_NEAR(d.bias, 2.0f, 0.2f);
+  EXPECT_EQ(text.substr(text.rfind(' ', text.size() - 2)), " R ");
+}
+
 // The key holds within 8 % of the span around the midpoint between noise and peak.
 TEST(MorseDecoder, HysteresisOfEightPercentOfTheSpan) {
   const struct {

@@ -65,29 +65,49 @@ char32_t symbol_character(const std::string& symbol) {
   return CHARACTER_OF[pattern_index(symbol)];
 }
 
+// Where the sorted marks divide into dits and dahs: the division that sets the two groups'
+// logarithmic means furthest apart for their sizes (the largest between-group variance of the
+// log lengths). One stray mark, such as two dahs run together by noise or a dit stretched
+// between dits and dahs, hardly moves it, while it can make or break the widest step between
+// neighbours. 0 when there are fewer than two marks.
+std::size_t dit_dah_split(std::span<const float> logs) {
+  const std::size_t n = logs.size();
+  float total = 0.0f;
+  for (float x : logs) total += x;
+  float below = 0.0f;
+  float best = -1.0f;
+  std::size_t split = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    below += logs[i - 1];
+    const float lower = static_cast<float>(i);
+    const float upper = static_cast<float>(n - i);
+    const float apart = (total - below) / upper - below / lower;
+    const float score = lower * upper * apart * apart;
+    if (score > best) {
+      best = score;
+      split = i;
+    }
+  }
+  return split;
+}
+
 // Speed and keying-weight estimate from the lengths of the recent marks.
 void update_timing(MorseDecoder& d) {
   const std::span<const float> v = d.marks.sorted();
   const std::size_t n = v.size();
-  float widest = 1.0f;
-  std::size_t split = 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    const float r = v[i] / std::max(v[i - 1], 1.0f);
-    if (r > widest) {
-      widest = r;
-      split = i;
-    }
-  }
-  if (widest >= 1.6f && split > 0) {
-    // Dits below the split, dahs from it on.
-    if (n >= 4) {
-      const float a = v[split / 2];
-      const float b = v[split + (n - split) / 2];
-      const float e = std::max(a / 2.0f, (b - a) / 2.0f);
-      d.dit = d.dit + 0.5f * (e - d.dit);
-      const float t = std::min(std::max(a - d.dit, 0.0f), 0.8f * d.dit);
-      d.bias = d.bias + 0.5f * (t - d.bias);
-    }
+  if (n < 4) return;  // too few to split, and no dit to move
+  // Dits below the split, dahs from it on. They are two kinds when the step at the split is
+  // wide, or when a mark or two between the kinds narrow that step but the medians stand at
+  // least twice apart, as a dit's and a dah's do even with heavy lengthening.
+  const std::size_t split = dit_dah_split(d.marks.sorted_logs());
+  const float a = v[split / 2];
+  const float b = v[split + (n - split) / 2];
+  const float step = v[split] / std::max(v[split - 1], 1.0f);
+  if (step >= 1.6f || b >= 2.0f * a) {
+    const float e = std::max(a / 2.0f, (b - a) / 2.0f);
+    d.dit = d.dit + 0.5f * (e - d.dit);
+    const float t = std::min(std::max(a - d.dit, 0.0f), 0.8f * d.dit);
+    d.bias = d.bias + 0.5f * (t - d.bias);
   } else if (n >= 6) {
     const float c = v[n / 2];
     const float t = c > 2.0f * d.dit + d.bias ? (c - d.bias) / 3.0f : c - d.bias;
@@ -191,11 +211,14 @@ void MarkHistory::push(uint32_t ticks) {
     }
     return at;
   };
-  const auto first = sorted_.begin();
+  // Both sorted lanes move together: a place in one is the same place in the other.
+  auto lane = [](auto& lanes, std::size_t i) {
+    return lanes.begin() + static_cast<std::ptrdiff_t>(i);
+  };
   if (size_ == MAX_MARKS) {
-    const auto gone =
-        first + static_cast<std::ptrdiff_t>(place(static_cast<float>(ring_[head_]), true));
-    std::copy(gone + 1, sorted_.end(), gone);
+    const std::size_t gone = place(static_cast<float>(ring_[head_]), true);
+    std::copy(lane(sorted_, gone + 1), sorted_.end(), lane(sorted_, gone));
+    std::copy(lane(logs_, gone + 1), logs_.end(), lane(logs_, gone));
     ring_[head_] = ticks;
     head_ = (head_ + 1) % MAX_MARKS;
   } else {
@@ -203,9 +226,11 @@ void MarkHistory::push(uint32_t ticks) {
     ++size_;
   }
   const float value = static_cast<float>(ticks);
-  const auto at = first + static_cast<std::ptrdiff_t>(place(value, false));
-  std::copy_backward(at, sorted_.end() - 1, sorted_.end());
-  *at = value;
+  const std::size_t at = place(value, false);
+  std::copy_backward(lane(sorted_, at), sorted_.end() - 1, sorted_.end());
+  std::copy_backward(lane(logs_, at), logs_.end() - 1, logs_.end());
+  sorted_[at] = value;
+  logs_[at] = std::log(value);
 }
 
 MorseDecoder::MorseDecoder(float level_db, uint64_t start_tick)

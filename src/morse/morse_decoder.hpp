@@ -20,8 +20,8 @@ inline constexpr uint32_t IDLE_GAP = 0x110001;  // the space grew past 60 dits
 inline constexpr std::size_t MAX_MARKS = 24;
 
 // The lengths of the last accepted marks, oldest first, together with the same values in
-// ascending order. Fixed storage, so that a mark end never allocates and the speed estimate
-// needs no sort of its own.
+// ascending order and their natural logarithms in the same order. Fixed storage, so that a mark
+// end never allocates and the speed estimate needs no sort or logarithm of its own.
 class MarkHistory {
  public:
   std::size_t size() const { return size_; }
@@ -31,6 +31,7 @@ class MarkHistory {
   // Drops the oldest mark when MAX_MARKS are kept already.
   void push(uint32_t ticks);
   std::span<const float> sorted() const { return {sorted_.data(), size_}; }
+  std::span<const float> sorted_logs() const { return {logs_.data(), size_}; }
 
  private:
   std::array<uint32_t, MAX_MARKS> ring_{};
@@ -40,6 +41,7 @@ class MarkHistory {
     lanes.fill(std::numeric_limits<float>::infinity());
     return lanes;
   }();
+  std::array<float, MAX_MARKS + 1> logs_{};
   std::size_t head_ = 0;
   std::size_t size_ = 0;
 };

@@ -36,6 +36,71 @@ BandRecording qso(double snr_db, std::uint64_t seed, double wpm = 20.0) {
   return r;
 }
 
+// The speed read from a station's snapshots between from_s and to_s: the lowest and the highest.
+struct SpeedRange {
+  float low = 1e9f;
+  float high = 0.0f;
+  void take(const std::vector<DecoderSnapshot>& snapshots, double t, double from_s, double to_s) {
+    if (t < from_s || t > to_s) return;
+    for (const DecoderSnapshot& s : snapshots) {
+      low = std::min(low, s.wpm);
+      high = std::max(high, s.wpm);
+    }
+  }
+};
+
+// Weak keying: noise stretches a dit between the dits and the dahs now and then, or runs two
+// dahs together. Neither may take the speed estimate away from the station's speed (these noise
+// seeds halved it, then the call was lost).
+class SteadyWeakStation : public testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(SteadyWeakStation, KeepsItsSpeedAndItsCallListed) {
+  const BandRecording r = qso(3.0, GetParam());
+  SpeedRange speed;
+  const test::Heard heard = listen(
+      r, [&](const std::vector<DecoderSnapshot>& s, double t) { speed.take(s, t, 10.0, 60.0); });
+  EXPECT_GE(speed.low, 16.0f);
+  EXPECT_LE(speed.high, 24.0f);
+  EXPECT_TRUE(heard.calls.contains(CALL));
+}
+
+INSTANTIATE_TEST_SUITE_P(NoiseSeeds, SteadyWeakStation, testing::Values(31u, 43u));
+
+// A sender that speeds up from 18 to 28 WPM in the middle of a QSO is followed within seconds,
+// and its call is still read at the new speed.
+TEST(SpeedChange, IsFollowedAndTheCallReadAtTheNewSpeed) {
+  constexpr double CHANGE_S = 30.5;
+  BandRecording r = qso(10.0, 2000, 18.0);
+  r.stations[0].change_s = CHANGE_S;
+  r.stations[0].wpm_after = 28.0;
+  SpeedRange before;
+  SpeedRange after;
+  std::string at_change;
+  const test::Heard heard = listen(r, [&](const std::vector<DecoderSnapshot>& s, double t) {
+    before.take(s, t, 5.0, CHANGE_S);
+    after.take(s, t, CHANGE_S + 5.0, 60.0);
+    if (t <= CHANGE_S + 5.0 && !s.empty()) at_change = test::text_of(s[0].text);
+  });
+  EXPECT_GE(before.low, 16.5f);
+  EXPECT_LE(before.high, 19.5f);
+  EXPECT_GE(after.low, 25.0f);
+  EXPECT_LE(after.high, 30.0f);
+  ASSERT_EQ(heard.texts.size(), 1u);
+  // What was sent from 5 s after the change to the stop, whole words from the first word gap on.
+  const std::string sent = test::sent_text(r, 0);
+  std::size_t from = 0;
+  std::size_t to = 0;
+  const test::Keying keying = test::recording_keying(r)[0];
+  for (const test::SentCharacter& c : keying.sent) {
+    if (c.due_s < CHANGE_S + 5.0) ++from;
+    ++to;
+  }
+  from = sent.find(' ', from) + 1;
+  to = sent.rfind(' ', to - 1);
+  const std::string later = heard.texts.begin()->second.substr(at_change.size());
+  EXPECT_NE(later.find(sent.substr(from, to - from)), std::string::npos) << later;
+}
+
 // --- The noise after a station's last character ---
 
 class AfterTheStop : public testing::TestWithParam<double> {};

@@ -305,13 +305,15 @@ TEST(MorseDecoder, KeyRunsGiveElementsAndTiming) {
        10.0f,
        2.0f},
       {"three marks change nothing", {{10, 40}, {30, 40}, {14, 100}}, "ETE ", 3, 12.0f, 0.0f},
-      // 10 20 40 40: two equal widest steps, the first one splits: a 10, b 40.
-      {"the first of equal steps splits",
+      // 10 20 | 40 40: of the divisions, this one sets the groups' log means furthest apart
+      // for their sizes: a 20, b 40, so the dit becomes 12 + (10 - 12) / 2 and the bias half
+      // of 20 - 11 limited to 0.8 dit.
+      {"the division that sets the groups furthest apart",
        {{10, 40}, {20, 40}, {40, 40}, {40, 100}},
        "EETT ",
        4,
-       13.5f,
-       0.0f},
+       11.0f,
+       4.4f},
       // 30 30 | 50 50: dit 13.5, target 30 - 13.5 limited to 0.8 dit; a fifth mark of 30
       // gives dit 14.25 and bias 8.4, so it is a dit, and a space of 24 (32.4 with the bias)
       // ends its character; a sixth gives 14.625 and 10.05, and a mark of 8 falls under
@@ -340,6 +342,36 @@ TEST(MorseDecoder, KeyRunsGiveElementsAndTiming) {
   run_decoder(joined, crisp_runs({{16, 3}, {16, 100}}, L, L - 30));
   EXPECT_EQ(joined.marks[0], 16u);
   EXPECT_EQ(joined.marks[1], 35u);
+}
+
+// Noise on weak keying stretches a dit part of the way to a dah, or runs the two dahs of an M
+// together through the space between them. Sent between clean A's (dits of 13 ticks, dahs of
+// 37: marks 1 tick long), neither may move the estimate from a dit of 12 and a bias of 1.
+TEST(MorseDecoder, StrayMarksLeaveTheSpeed) {
+  const std::vector<KeyRun> a = {{13, 11}, {37, 35}};
+  const struct {
+    const char* name;
+    std::vector<KeyRun> strays;
+    std::string_view heard;
+  } cases[] = {
+      // The stretched dit narrows the step to the dahs to 1.85; the M steps 2.3 above them.
+      {"a stretched dit and an M run together", {{20, 35}, {86, 35}}, "ET"},
+      // 13, 19, 24, 37: no step between neighbours reaches 1.6, and the stretched dits stand
+      // in the middle of the sorted marks.
+      {"two stretched dits", {{19, 35}, {24, 35}}, "EE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<KeyRun> runs;
+    for (int i = 0; i < 8; ++i) runs.insert(runs.end(), a.begin(), a.end());
+    runs.insert(runs.end(), c.strays.begin(), c.strays.end());
+    for (int i = 0; i < 8; ++i) runs.insert(runs.end(), a.begin(), a.end());
+    MorseDecoder d(L, 0);
+    const std::string text = as_text(run_decoder(d, crisp_runs(runs, L, L - 30, 100)));
+    EXPECT_EQ(text, "AAAAAAAA" + std::string(c.heard) + "AAAAAAAA ");
+    EXPECT_NEAR(d.dit, 12.0f, 0.1f);
+    EXPECT_NEAR(d.bias, 1.0f, 0.1f);
+  }
 }
 
 // Fast keying whose marks read 2 ticks long (dits of 6 ticks at 40 WPM): its one-dit spaces read

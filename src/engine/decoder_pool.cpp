@@ -55,6 +55,48 @@ void step_decoders(Pipeline& p, const EngineParams& params, const Step& step) {
   }
 }
 
+// The slot of the line just counted, marked as carrying a level or not.
+std::size_t keep_in_history(Pipeline& p, bool silent) {
+  const auto slot = static_cast<std::size_t>(p.line_count % HISTORY_LINES);
+  p.history_silent[slot] = silent ? 1 : 0;
+  p.history_lines = std::min(p.history_lines + 1, HISTORY_LINES);
+  return slot;
+}
+
+// A new decoder for the peak of level v at bin j. It first hears its bin's kept lines, oldest
+// first and the current one included, so that it has its station's first mark whole and the
+// noise before it; then it goes on in step with line_count. Its peak starts from the strongest
+// of these lines rather than from the hold, which rises only part of the way while the first
+// mark lasts: judged against that, the noise before the mark would key. The level of its
+// station's marks starts from the hold, so that a burst among the lines cannot set it above
+// every mark it will hear.
+void start_decoder(Pipeline& p, float v, std::uint64_t j, const EngineParams& params) {
+  const std::uint64_t now = p.line_count;
+  const std::uint64_t from = now - p.history_lines + 1;
+  auto kept = [&](std::uint64_t n) -> const float* {
+    const auto slot = static_cast<std::size_t>(n % HISTORY_LINES);
+    return p.history_silent[slot] != 0 ? nullptr : &p.history[slot * p.bins + j];
+  };
+  float strongest = v;
+  for (std::uint64_t n = from; n <= now; ++n) {
+    const float* x = kept(n);
+    if (x != nullptr && *x > strongest) strongest = *x;  // NaN never passes
+  }
+  Decoder& d = p.decoders.emplace_back(decoder_new(strongest, j, p.next_id, now));
+  p.next_id += 1;
+  d.morse.tick = d.morse.last_mark_tick = from - 1;
+  d.morse.mark_level = v;
+  for (std::uint64_t n = from; n <= now; ++n) {
+    p.codes.clear();
+    if (const float* x = kept(n)) {
+      morse_step(d.morse, *x, p.codes);
+    } else {
+      morse_step_silent(d.morse, p.codes);
+    }
+    if (!p.codes.empty()) take_codes(d, p.codes, now, params.watch_calls);
+  }
+}
+
 }  // namespace
 
 void DecodedText::push_back(TextEntry e) {
@@ -121,9 +163,12 @@ void retain_decoders(std::vector<Decoder>& decoders, std::uint64_t now, std::uin
 
 void process_detection_line(Pipeline& p, std::span<const float> line, const EngineParams& params) {
   p.line_count += 1;
+  const std::size_t slot = keep_in_history(p, false);
   float* smooth = p.smooth.data();
   float* hold = p.hold.data();
+  float* kept = p.history.data() + slot * p.bins;
   for (std::size_t j = 0; j < line.size(); ++j) {
+    kept[j] = line[j];
     const float s = smooth[j] + (line[j] - smooth[j]) * SMOOTHING;
     smooth[j] = s;
     const float fallen = hold[j] - HOLD_DECAY_DB;
@@ -143,6 +188,7 @@ void process_detection_line(Pipeline& p, std::span<const float> line, const Engi
 
 void process_silent_line(Pipeline& p, const EngineParams& params) {
   p.line_count += 1;
+  keep_in_history(p, true);
   if (params.blind) {
     p.decoders.clear();
     return;
@@ -217,8 +263,7 @@ void detect_signals(Pipeline& p, const EngineParams& params) {
         continue;
       }
     }
-    p.decoders.push_back(decoder_new(v, j, p.next_id, p.line_count));
-    p.next_id += 1;
+    start_decoder(p, v, j, params);
     take_bins(p.taken, j);
   }
 }

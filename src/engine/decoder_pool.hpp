@@ -26,8 +26,9 @@ inline constexpr float PEAK_THRESHOLD_DB = 13.0f;  // above the segment floor
 inline constexpr float DRIFT_MARGIN_DB = 3.0f;
 inline constexpr std::uint64_t DRIFT_WINDOW_LINES = 20;  // after the last mark
 inline constexpr std::uint64_t DECODER_SPACING_BINS = 3;
-inline constexpr std::size_t TEXT_LIMIT = 600;  // entries of a decoder's text
-inline constexpr std::size_t WORD_LIMIT = 64;   // characters of the word being received
+inline constexpr std::size_t TEXT_LIMIT = 600;       // entries of a decoder's text
+inline constexpr std::size_t WORD_LIMIT = 64;        // characters of the word being received
+inline constexpr std::uint64_t HISTORY_LINES = 200;  // 1 s that a new decoder hears first
 
 // The idle marker of the decoded text.
 inline constexpr char32_t IDLE_MARK = U'\u00BB';

@@ -110,6 +110,8 @@ Pipeline pipeline_new(double sample_rate, double centre_hz, float filter_bw) {
       .held_floors = std::vector<float>((m + SEGMENT_BINS - 1) / SEGMENT_BINS,
                                         -std::numeric_limits<float>::infinity()),
       .taken = std::vector<std::uint8_t>(m),
+      .history = std::vector<float>(HISTORY_LINES * m),
+      .history_silent = std::vector<std::uint8_t>(HISTORY_LINES),
       .since_silence = m,
   };
   p.decoders.reserve(DECODER_CAPACITY);

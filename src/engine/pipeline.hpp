@@ -90,6 +90,13 @@ struct Pipeline {
   std::uint64_t lines_since_floors = 0;  // lines that moved `hold` since the last detection
   std::vector<std::uint8_t> taken;       // per detection bin: a decoder lies within the spacing
 
+  // The last HISTORY_LINES detection lines (line n in slot n mod HISTORY_LINES, `bins` values
+  // each), so that a new decoder first hears the second before it was started: a decoder starts
+  // at a detection, most often in the middle of its station's first mark.
+  std::vector<float> history;
+  std::vector<std::uint8_t> history_silent;  // per slot: the line carried no level
+  std::uint64_t history_lines = 0;           // lines kept, up to HISTORY_LINES
+
   // Digital silence: a run of exactly zero samples at least one detection hop long (a dropout
   // of the sound card or receiver, or broken samples cleaned to zero). A detection line whose
   // window holds any of it carries no level.

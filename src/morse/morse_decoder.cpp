@@ -35,6 +35,11 @@ constexpr float FAINT_MARK = 0.7f;
 // How far each accepted mark moves the level of the recent marks: about the last four marks.
 constexpr float MARK_LEVEL_TRACKING = 0.25f;
 
+// No element lasts longer: a dah at the slowest speed (a dit of 40 ticks) with the heaviest
+// lengthening (0.8 dit) takes 152 ticks. A longer mark is a carrier that was not keyed, such as
+// a birdie or a station tuning up, and no character.
+constexpr uint32_t LONGEST_MARK = 160;
+
 // A spectrum line in 32-bit floats stays within about +-400 dB; anything beyond, or not a
 // number, comes from broken samples and would poison the smoothed level for good.
 constexpr float MAX_LEVEL_DB = 1000.0f;
@@ -158,8 +163,9 @@ float pending_gap(const MorseDecoder& d) {
   // its peak falls towards the noise, whose swells would otherwise pass for dits.
   const float mean = d.mark_sum / static_cast<float>(d.mark_down);
   const bool faint = mean < d.noise + FAINT_MARK * (d.mark_level - d.noise);
-  if (mf < 0.4f * d.dit + d.bias || faint) {
-    // A noise spike: the space goes on as if its ticks had been key-up ones.
+  if (mf < 0.4f * d.dit + d.bias || faint || m > LONGEST_MARK) {
+    // A noise spike, or a carrier that was never keyed: the space goes on as if its ticks had
+    // been key-up ones.
     d.prev_mark = 0;
     d.space_ticks = d.interrupted_space + m + 1;
     return;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/band_listening.hpp"
@@ -100,6 +101,67 @@ TEST(SpeedChange, IsFollowedAndTheCallReadAtTheNewSpeed) {
   const std::string later = heard.texts.begin()->second.substr(at_change.size());
   EXPECT_NE(later.find(sent.substr(from, to - from)), std::string::npos) << later;
 }
+
+// --- The first character of a transmission ---
+
+struct FirstCase {
+  const char* name;
+  const char* text;
+};
+
+// A decoder starts at a detection, every 100 ms, so most often in the middle of its station's
+// first mark; wherever that falls, the first character decoded is the first one sent.
+class FirstCharacter : public testing::TestWithParam<std::tuple<FirstCase, double>> {};
+
+TEST_P(FirstCharacter, IsTheFirstOneSent) {
+  const auto& [c, phase_s] = GetParam();
+  BandRecording r{.sample_rate = 48000.0, .seconds = 4.0, .seed = 11};
+  r.stations = {{.offset_hz = OFFSET_HZ, .snr_db = 10.0, .text = c.text, .start_s = 1.0 + phase_s}};
+  const test::Heard heard = listen(r);
+  ASSERT_EQ(heard.texts.size(), 1u);
+  const std::string& text = heard.texts.begin()->second;
+  const std::size_t first = text.find_first_not_of(' ');
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(text[first], c.text[0]) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DahsAndDits, FirstCharacter,
+    testing::Combine(testing::Values(FirstCase{"C", "CQ DE QK4BLW"}, FirstCase{"O", "OK1ABC"},
+                                     FirstCase{"T", "TEST DE QK4BLW"}, FirstCase{"W", "W6JX"},
+                                     FirstCase{"E", "EA4BQ"}),
+                     testing::Values(0.0, 0.02, 0.045, 0.07, 0.095)),
+    [](const auto& test_info) {
+      return std::string(std::get<0>(test_info.param).name) + "At" +
+             std::to_string(static_cast<int>(std::get<1>(test_info.param) * 1000.0)) + "ms";
+    });
+
+// A carrier that is never keyed, there from the start or coming on later, weak or strong, is no
+// character, although its decoder hears it come on.
+struct CarrierCase {
+  const char* name;
+  double snr_db;
+  double on_s;
+};
+
+class UnkeyedCarrier : public testing::TestWithParam<CarrierCase> {};
+
+TEST_P(UnkeyedCarrier, DecodesNothing) {
+  const CarrierCase& c = GetParam();
+  BandRecording r{.sample_rate = 48000.0, .seconds = 15.0, .seed = 12};
+  r.stations = {
+      {.offset_hz = OFFSET_HZ, .snr_db = c.snr_db, .text = "", .start_s = c.on_s, .steady = true}};
+  const test::Heard heard = listen(r);
+  ASSERT_EQ(heard.texts.size(), 1u);
+  EXPECT_EQ(heard.texts.begin()->second, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(OnOrComingOn, UnkeyedCarrier,
+                         testing::Values(CarrierCase{"FromTheStartAt10dB", 10.0, 0.0},
+                                         CarrierCase{"FromTheStartAt30dB", 30.0, 0.0},
+                                         CarrierCase{"ComingOnAt10dB", 10.0, 2.03},
+                                         CarrierCase{"ComingOnAt30dB", 30.0, 2.03}),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 // --- The noise after a station's last character ---
 

@@ -75,8 +75,6 @@ struct OneMarkCase {
 
 TEST(MorseDecoder, OneMarkThenSilence) {
   const OneMarkCase cases[] = {
-      // The noise estimate climbs 0.03 dB a tick until the span falls to 7 dB.
-      {"steady carrier", steady(2000, L), 266, 266, U'T'},
       {"12-tick mark", concat({steady(12, L), steady(2000, L - 30)}), 12, 12, U'E'},
       // A key-down run too short for a mark adds no element, and the space goes on through it.
       {"mark, then a spike",
@@ -92,6 +90,27 @@ TEST(MorseDecoder, OneMarkThenSilence) {
     EXPECT_EQ(out, (std::vector<Emission>{
                        {c.character, end + 25}, {WORD_GAP, end + 61}, {IDLE_GAP, end + 721}}));
     EXPECT_EQ(d.marks.size(), 1u);
+    EXPECT_FALSE(d.key_down);
+  }
+}
+
+// No element is longer than a dah at the slowest speed with the heaviest lengthening (152
+// ticks): a longer mark, such as a carrier that was never keyed, is no character.
+TEST(MorseDecoder, AMarkLongerThanAnyElementIsNoCharacter) {
+  const struct {
+    const char* name;
+    std::vector<float> levels;
+    std::string_view text;
+  } cases[] = {
+      {"a dah of 152 ticks", crisp_runs({{152, 2000}}, L, L - 30), "T |"},
+      {"a mark of 161 ticks", crisp_runs({{161, 2000}}, L, L - 30), ""},
+      // The noise estimate climbs 0.03 dB a tick until the span falls to 7 dB: 266 ticks.
+      {"a steady carrier", steady(2000, L), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MorseDecoder d(L, T0);
+    EXPECT_EQ(as_text(run_decoder(d, c.levels)), c.text);
     EXPECT_FALSE(d.key_down);
   }
 }
@@ -436,7 +455,7 @@ TEST(MorseDecoder, DitStaysWithinItsRange) {
     float expected;
   } cases[] = {
       {"speeding up to 3-tick dits", {8, 5, 3, 3}, 4.0f},
-      {"slowing down to 2-second dits", {30, 60, 400}, 40.0f},
+      {"slowing down to 50-tick dits", {30, 50}, 40.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -41,6 +41,9 @@ struct KeyedStation {
   // each fade_period_s; at start_s it is at the top, snr_db.
   double fade_db = 0.0;
   double fade_period_s = 20.0;
+  // A carrier held down from start_s to stop_s (or the recording's end), never keyed; the text
+  // is not sent.
+  bool steady = false;
 };
 
 // From at_s on, the noise (and, unless noise_only, every station with it) is db louder.
@@ -198,6 +201,10 @@ inline double carrier_amplitude(double noise_db, double snr_db) {
 inline std::vector<Keying> recording_keying(const BandRecording& r) {
   std::vector<Keying> out;
   for (const KeyedStation& s : r.stations) {
+    if (s.steady) {
+      out.push_back({.marks = {{s.start_s, std::min(s.stop_s, r.seconds)}}, .sent = {}});
+      continue;
+    }
     out.push_back(key_text(s.text, s.wpm, s.start_s, s.stop_s, r.seconds, s.change_s, s.wpm_after));
   }
   return out;

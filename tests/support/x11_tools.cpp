@@ -113,6 +113,34 @@ bool focus_window(const std::string& display, XWindowId window) {
   return xdotool(display, {"windowfocus", "--sync", window_id_text(window)});
 }
 
+PlainWindow::PlainWindow(const std::string& display, const std::string& title)
+    : display_(XOpenDisplay(display.c_str())) {
+  auto* d = static_cast<Display*>(display_);
+  if (d == nullptr) return;
+  const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 320, 200, 0, 0,
+                                            WhitePixel(d, DefaultScreen(d)));
+  XStoreName(d, window, title.c_str());
+  XMapWindow(d, window);
+  XFlush(d);
+}
+
+// Closing the connection takes its windows with it.
+PlainWindow::~PlainWindow() {
+  if (display_ != nullptr) XCloseDisplay(static_cast<Display*>(display_));
+}
+
+std::optional<XWindowId> focused_window(const std::string& display_name) {
+  DisplayPtr display = open_display(display_name);
+  if (!display) return std::nullopt;
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(display.get(), &focus, &revert);
+  if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(display.get())) {
+    return std::nullopt;
+  }
+  return static_cast<XWindowId>(focus);
+}
+
 bool press_keys(const std::string& display, XWindowId window,
                 const std::vector<std::string>& keys) {
   if (!focus_window(display, window)) return false;
@@ -234,9 +262,14 @@ std::vector<std::string> window_states(const std::string& display_name, XWindowI
 bool window_manager_running(const std::string& display_name) {
   DisplayPtr display = open_display(display_name);
   if (!display) return false;
-  const Property check(display.get(), DefaultRootWindow(display.get()),
+  const Window root = DefaultRootWindow(display.get());
+  const Property check(display.get(), root,
                        XInternAtom(display.get(), "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 1);
-  return check.has_values();
+  // The list of managed windows comes once the manager has taken in the windows already there
+  // and goes on to the new ones; a window mapped before that may be left unmanaged.
+  const Property clients(display.get(), root, XInternAtom(display.get(), "_NET_CLIENT_LIST", False),
+                         XA_WINDOW, 1);
+  return check.has_values() && clients.type == XA_WINDOW;
 }
 
 std::optional<RgbaImage> grab_window(const std::string& display_name, XWindowId window) {

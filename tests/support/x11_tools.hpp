@@ -32,6 +32,22 @@ std::vector<XWindowId> shown_windows(const std::string& display, const std::stri
 // Gives the window the keyboard focus (there is no window manager to do it).
 bool focus_window(const std::string& display, XWindowId window);
 
+// A plain window of the test's own on the display, shown with its title until it is dropped:
+// another program's window, as a desktop has them.
+class PlainWindow {
+ public:
+  PlainWindow(const std::string& display, const std::string& title);
+  ~PlainWindow();
+  PlainWindow(const PlainWindow&) = delete;
+  PlainWindow& operator=(const PlainWindow&) = delete;
+
+ private:
+  void* display_ = nullptr;  // the Xlib connection
+};
+
+// The window that has the keyboard focus now; nothing when none has it (or it is the root).
+std::optional<XWindowId> focused_window(const std::string& display);
+
 // Keys typed into the focused window one after the other, 150 ms apart (xdotool key names:
 // "Up", "ctrl+Up", "plus", "Prior"...). The window gets the focus first.
 bool press_keys(const std::string& display, XWindowId window, const std::vector<std::string>& keys);
@@ -73,7 +89,8 @@ std::optional<WindowInfo> window_info(const std::string& display, XWindowId wind
 // "_NET_WM_STATE_BELOW", "_NET_WM_STATE_ABOVE"...
 std::vector<std::string> window_states(const std::string& display, XWindowId window);
 
-// True when a window manager that follows the desktop conventions runs on the display.
+// True when a window manager that follows the desktop conventions runs on the display and
+// has come far enough to manage the windows that are opened from now on.
 bool window_manager_running(const std::string& display);
 
 // The window's pixels as the X server shows them, rows from the top.

@@ -15,4 +15,7 @@ void set_keep_below(GLFWwindow* window, bool below) {
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+// The library shows a window that must not take the focus without activating it.
+void ask_no_focus_when_shown(GLFWwindow*) {}
+
 }  // namespace koral

@@ -93,4 +93,15 @@ void set_keep_below(GLFWwindow* glfw_window, bool below) {
   XFlush(display);
 }
 
+void ask_no_focus_when_shown(GLFWwindow* glfw_window) {
+  Display* display = glfwGetX11Display();
+  const Window window = glfwGetX11Window(glfw_window);
+  if (display == nullptr || window == 0) return;
+  // The desktop conventions: a user time of 0 says the window is not to be focused at mapping.
+  const unsigned long never = 0;
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL,
+                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(&never), 1);
+  XFlush(display);
+}
+
 }  // namespace koral

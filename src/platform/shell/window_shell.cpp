@@ -427,6 +427,7 @@ Status run_shell(const WindowOptions& options, const AppFactory& factory) {
                           GLFW_DONT_CARE);
   set_icon(window.get(), options.icon);
   if (options.level == WindowLevel::AlwaysOnBottom) set_keep_below(window.get(), true);
+  if (!options.focus_on_show) ask_no_focus_when_shown(window.get());
 
   Shell shell(window.get());
   glfwSetWindowUserPointer(window.get(), &shell);

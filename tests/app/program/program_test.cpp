@@ -93,6 +93,36 @@ TEST_F(ProgramTest, ScreenshotModeWritesAPictureOfTheWindowAndTouchesNothingElse
   EXPECT_FALSE(fs::exists(data_folder(*run) / "callsigns.json"));
 }
 
+// Under a desktop's window manager, while the user works in another window: the unattended run
+// must not take the keyboard from it, from its first frame to its end.
+TEST_F(ProgramTest, ScreenshotModeUnderAWindowManagerLeavesTheFocusWhereItWas) {
+  test::WindowManager manager(xvfb);
+  ASSERT_TRUE(manager.ready()) << manager.log();
+  const test::PlainWindow other(xvfb.display(), "Altro lavoro");
+  const std::optional<test::XWindowId> other_window =
+      test::find_window(xvfb.display(), "Altro lavoro");
+  ASSERT_TRUE(other_window.has_value());
+  ASSERT_TRUE(test::focus_window(xvfb.display(), *other_window));
+  ASSERT_EQ(test::focused_window(xvfb.display()), other_window);
+
+  const test::TempDir out;
+  const std::unique_ptr<test::ProgramRun> run = start({"--screenshot", (out / "s.png").string()});
+  const std::optional<test::XWindowId> window = test::find_window(xvfb.display(), "KORALDEMIN");
+  ASSERT_TRUE(window.has_value()) << run->report();
+  while (run->running()) {
+    const std::optional<test::XWindowId> focused = test::focused_window(xvfb.display());
+    if (focused != other_window) {
+      ADD_FAILURE() << "the focus went to " << focused.value_or(0) << ", the program's window is "
+                    << *window;
+      break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  const test::ExitStatus status = run->wait(60s);
+  EXPECT_TRUE(status.exited_with(0)) << status.describe() << run->report();
+  EXPECT_TRUE(fs::is_regular_file(out / "s.png"));
+}
+
 TEST_F(ProgramTest, AScreenshotThatCannotBeWrittenEndsWithStatusOne) {
   const test::TempDir out;
   const std::unique_ptr<test::ProgramRun> run = start({"--screenshot", (out / "x.txt").string()});

@@ -413,6 +413,23 @@ TEST_F(WindowShellWithManager, AMinimisedWindowDrawsNothingUntilItIsRestored) {
   close_and_expect_clean_exit(*run, window);
 }
 
+// A window opened without focus, while another one has it: a window manager gives a new window
+// the focus unless the window says it must not have it.
+TEST_F(WindowShellWithManager, AWindowOpenedWithoutFocusLeavesItWhereItWas) {
+  auto other = start_probe({"--repaint", "30", "--title", "Other"});
+  const auto other_window = window_of(*other, "Other");
+  ASSERT_TRUE(test::focus_window(display(), other_window));
+  ASSERT_EQ(test::focused_window(display()), other_window);
+
+  auto quiet = start_probe({"--repaint", "30", "--no-focus"});
+  const auto quiet_window = window_of(*quiet);
+  // Many frames after the manager took the window in: its decision has long been made.
+  ASSERT_TRUE(quiet->wait_for_output("frame 30 ")) << quiet->report();
+  EXPECT_EQ(test::focused_window(display()), other_window);
+  close_and_expect_clean_exit(*quiet, quiet_window);
+  close_and_expect_clean_exit(*other, other_window);
+}
+
 TEST(WindowShell, WithoutADisplayTheRunFailsAtOnceWithTheShellsDescription) {
   ProgramRun run(PROBE, {}, test::ProgramSurroundings{});
   ASSERT_TRUE(run.started());

@@ -84,7 +84,10 @@ void rename_last(App& app) {
 
 RecorderView recorder_view(App& app) {
   RecorderView view;
-  view.file_info = app.engine_state.with([](const EngineState& s) { return s.file_info; });
+  app.engine_state.with([&](const EngineState& s) {
+    view.file_info = s.file_info;
+    view.ended = s.status.starts_with(STATUS_PLAYBACK_ENDED);
+  });
   view.recording = app.engine_state.with([](const EngineState& s) { return s.recording; });
   view.playing = app.playing_file.has_value();
   view.has_last_played = !app.settings.last_played.empty();
@@ -102,8 +105,10 @@ RecorderControls recorder_controls(const RecorderView& v) {
   c.last_rec_enabled = v.has_last_recorded;
   c.pause_label = paused ? "Riprendi" : "Pausa";
   c.pause_action = paused ? RecorderAction::Resume : RecorderAction::Pause;
-  c.pause_enabled = v.playing;
+  // An ended file is closed: neither resuming nor seeking reaches it.
+  c.pause_enabled = v.playing && !v.ended;
   c.stop_enabled = v.playing || recording;
+  c.seek_enabled = !v.ended;
   c.record_menu_label = recording ? "In registrazione" : "Registra";
   c.record_entry_label = recording ? "Ferma registrazione" : "Avvia registrazione";
   c.record_action = recording ? RecorderAction::StopRec : RecorderAction::Rec;

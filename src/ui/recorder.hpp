@@ -44,6 +44,7 @@ struct RecorderView {
   std::optional<FileInfo> file_info{};
   std::optional<RecordingInfo> recording{};
   bool playing = false;
+  bool ended = false;  // the engine says the played file ended ("Riproduzione terminata")
   bool has_last_played = false;
   bool has_last_recorded = false;
   bool dark_mode = true;
@@ -61,6 +62,7 @@ struct RecorderControls {
   RecorderAction pause_action = RecorderAction::Pause;
   bool pause_enabled = false;
   bool stop_enabled = false;
+  bool seek_enabled = false;  // the progress bar
   std::string_view record_menu_label{};
   std::string_view record_entry_label{};
   RecorderAction record_action = RecorderAction::Rec;

@@ -91,10 +91,12 @@ void control_row(const RecorderControls& c, bool dark_mode, RecorderOutcome& out
   hover_text("Riproduzione in ciclo");
 }
 
-// Senses clicks, not drags: a press that travelled along the bar seeks nowhere.
-void progress_bar(double progress, bool dark_mode, RecorderOutcome& out) {
+// Senses clicks, not drags: a press that travelled along the bar seeks nowhere. Disabled, it is
+// drawn faded and senses nothing.
+void progress_bar(double progress, bool dark_mode, bool enabled, RecorderOutcome& out) {
   const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
   const ImVec2 min = ImGui::GetCursorScreenPos();
+  ImGui::BeginDisabled(!enabled);
   const bool released = ImGui::InvisibleButton("##progress", ImVec2(width, BAR_HEIGHT));
   const ImGuiIO& io = ImGui::GetIO();
   const float threshold = io.MouseDragThreshold;
@@ -104,27 +106,33 @@ void progress_bar(double progress, bool dark_mode, RecorderOutcome& out) {
   }
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 max(min.x + width, min.y + BAR_HEIGHT);
-  draw->AddRectFilled(min, max, BAR_BACK.pick(dark_mode), BAR_ROUNDING);
+  // Through the style's alpha, which a disabled block lowers.
+  draw->AddRectFilled(min, max, ImGui::GetColorU32(BAR_BACK.pick(dark_mode)), BAR_ROUNDING);
   const double shown = progress > 0.0 ? std::min(progress, 1.0) : 0.0;  // NaN draws nothing
   const float fill = static_cast<float>(shown) * width;
   if (fill > 0.0f) {
-    draw->AddRectFilled(min, ImVec2(min.x + fill, max.y), BAR_FILL, BAR_ROUNDING);
+    draw->AddRectFilled(min, ImVec2(min.x + fill, max.y), ImGui::GetColorU32(BAR_FILL),
+                        BAR_ROUNDING);
   }
+  ImGui::EndDisabled();
 }
 
 void player(const FileInfo& info, const RecorderControls& c, bool dark_mode, RecorderOutcome& out) {
-  ImGui::TextUnformatted(info.name.c_str());
+  // The name on a row of its own, so that however long it is the clock and the channels' order
+  // stay in the window.
+  ImGui::TextWrapped("%s", info.name.c_str());
+  bool row = false;
   if (info.clock_text) {
-    ImGui::SameLine();
     ImGui::TextUnformatted(info.clock_text->c_str());
+    row = true;
   }
   if (c.swap_text) {
-    ImGui::SameLine();
+    if (row) ImGui::SameLine();
     coloured_text(SWAP_GREY, std::string(*c.swap_text));
     if (ImGui::IsItemClicked()) out.action = c.swap_action;
     hover_text("Clic per scambiare I e Q (segnali capovolti)");
   }
-  progress_bar(info.progress, dark_mode, out);
+  progress_bar(info.progress, dark_mode, c.seek_enabled, out);
   if (ImGui::CollapsingHeader("Informazioni sul file")) {
     char line[160];
     std::snprintf(line, sizeof line, "%u Hz, %u bit, %u canali, %.0f s", info.sample_rate,

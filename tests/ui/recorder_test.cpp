@@ -99,6 +99,7 @@ FileInfo stereo(bool paused, bool looping, bool swapped) {
 
 TEST(RecorderControls, EnabledAndDisabledInEachState) {
   const RecorderControls idle{.pause_label = "Pausa",
+                              .seek_enabled = true,
                               .record_menu_label = "Registra",
                               .record_entry_label = "Avvia registrazione"};
   RecorderControls recording = idle;
@@ -113,6 +114,7 @@ TEST(RecorderControls, EnabledAndDisabledInEachState) {
                                    .pause_action = RecorderAction::Resume,
                                    .pause_enabled = true,
                                    .stop_enabled = true,
+                                   .seek_enabled = true,
                                    .record_menu_label = "Registra",
                                    .record_entry_label = "Avvia registrazione",
                                    .loop_selected = true,
@@ -130,6 +132,12 @@ TEST(RecorderControls, EnabledAndDisabledInEachState) {
   playing_mono.swap_action.reset();
   RecorderControls not_opened_yet = playing_mono;
   not_opened_yet.show_player = false;
+  // At its end without "Ciclo" the engine has closed the file, paused: "Riprendi" and the bar
+  // would reach nothing; "Stop" still goes back to the live source.
+  RecorderControls ended = playing_swapped;
+  ended.pause_enabled = false;
+  ended.seek_enabled = false;
+  ended.loop_selected = false;
   FileInfo mono = stereo(false, false, false);
   mono.channels = 1;
 
@@ -149,6 +157,9 @@ TEST(RecorderControls, EnabledAndDisabledInEachState) {
        playing_plain},
       {"a mono file playing", {.file_info = mono, .playing = true}, playing_mono},
       {"a file asked for, not yet opened by the engine", {.playing = true}, not_opened_yet},
+      {"a file played to its end",
+       {.file_info = stereo(true, false, true), .playing = true, .ended = true},
+       ended},
       // The engine's information of a file left by another source does not make a player.
       {"file information without a played file",
        {.file_info = stereo(true, true, false)},
@@ -169,6 +180,7 @@ TEST(RecorderControls, EnabledAndDisabledInEachState) {
     EXPECT_EQ(got.pause_action, c.expected.pause_action);
     EXPECT_EQ(got.pause_enabled, c.expected.pause_enabled);
     EXPECT_EQ(got.stop_enabled, c.expected.stop_enabled);
+    EXPECT_EQ(got.seek_enabled, c.expected.seek_enabled);
     EXPECT_EQ(got.record_menu_label, c.expected.record_menu_label);
     EXPECT_EQ(got.record_entry_label, c.expected.record_entry_label);
     EXPECT_EQ(got.record_action, c.expected.record_action);

@@ -63,10 +63,10 @@ TEST_F(WindowFrame, TheProgressBarSeeksWhereItIsClickedAndNotWhereItIsDragged) {
   b.app.engine_state.with([](EngineState& s) { s.file_info = played(0.25); });
   auto in = input([&] { recorder_window(app); });
   in.frames(2);
-  // The bar lies between the file's row and the information header, across the window.
+  // The bar lies between the channels' row and the information header, across the window.
   const ImVec2 start = test::content_start(RECORDER_TITLE);
   const float width = RECORDER_WIDTH - ImGui::GetStyle().WindowPadding.x * 2.0f;
-  const float y = (test::lowest_text(played(0.0).name, RECORDER_TITLE).cy() +
+  const float y = (test::lowest_text("I/Q", RECORDER_TITLE).cy() +
                    test::lowest_text("Informazioni sul file", RECORDER_TITLE).cy()) *
                   0.5f;
   (void)b.commands();
@@ -78,6 +78,43 @@ TEST_F(WindowFrame, TheProgressBarSeeksWhereItIsClickedAndNotWhereItIsDragged) {
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_NEAR(std::get<cmd::Seek>(sent[0]).fraction, 0.0, 1e-6);
   EXPECT_NEAR(std::get<cmd::Seek>(sent[1]).fraction, 0.75, 1e-6);
+}
+
+// A name longer than the window is wide: the clock and the channels' order stay inside it and
+// the order can still be swapped. Played to its end, the file is closed: "Riprendi" and the bar
+// do nothing, as the engine would.
+TEST_F(WindowFrame, ThePlayerKeepsItsControlsInTheWindowAndOffersNothingPastTheEnd) {
+  app.playing_file = "/srv/a.wav";
+  FileInfo info = played(0.4);
+  info.name = "2024-03-05 prova dell'antenna verticale nuova sui 40 metri di sera.wav";
+  info.clock_text = "07:08:13 UTC";
+  b.app.engine_state.with([&](EngineState& s) { s.file_info = info; });
+  auto in = input([&] { recorder_window(app); });
+  in.frames(2);
+  const ImGuiWindow* w = ImGui::FindWindowByName(std::string(RECORDER_TITLE).c_str());
+  const float right = w->Pos.x + w->Size.x;
+  EXPECT_LT(test::lowest_text("07:08:13 UTC", RECORDER_TITLE).x1, right);
+  EXPECT_LT(test::lowest_text("I/Q", RECORDER_TITLE).x1, right);
+  (void)b.commands();
+  in.click_text("I/Q", RECORDER_TITLE);
+  ASSERT_EQ(kinds(b.commands()), std::vector<std::size_t>{EngineCommand(cmd::SwapIq{}).index()});
+
+  info.progress = 1.0;
+  info.paused = true;
+  b.app.engine_state.with([&](EngineState& s) {
+    s.file_info = info;
+    s.status = std::string(STATUS_PLAYBACK_ENDED);
+  });
+  in.frames(2);
+  in.click_text("Riprendi", RECORDER_TITLE);
+  const ImVec2 start = test::content_start(RECORDER_TITLE);
+  const float y = (test::lowest_text("I/Q", RECORDER_TITLE).cy() +
+                   test::lowest_text("Informazioni sul file", RECORDER_TITLE).cy()) *
+                  0.5f;
+  in.click(ImVec2(start.x + 40.0f, y));
+  EXPECT_TRUE(b.commands().empty());
+  in.click_text("Stop", RECORDER_TITLE);
+  EXPECT_FALSE(app.playing_file.has_value());  // back to the live source
 }
 
 TEST_F(WindowFrame, TheRecorderMenusCarryOutTheirEntries) {

@@ -49,6 +49,15 @@ class NativeDialogs final : public FileDialogs {
 
 }  // namespace
 
+std::optional<std::filesystem::path> nearest_existing_folder(const std::filesystem::path& path) {
+  for (std::filesystem::path p = path; !p.empty(); p = p.parent_path()) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(p, ec)) return p;
+    if (p == p.parent_path()) break;  // the root
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> chosen_path_text(const std::filesystem::path& path,
                                             StatusLine& status_line) {
   std::optional<std::string> text = path_to_exact_utf8(path);

@@ -47,6 +47,10 @@ inline constexpr std::string_view SAVE_TITLE = "Salva";
 inline constexpr std::string_view PATH_NOT_UTF8 =
     "Percorso non utilizzabile: il nome contiene caratteri non validi";
 
+// Where a dialog for `path` starts: the folder itself when it exists, else the nearest of its
+// parents that does; nothing when none does (the dialog then starts where the system likes).
+std::optional<std::filesystem::path> nearest_existing_folder(const std::filesystem::path& path);
+
 // A chosen path as the UTF-8 text the program keeps, or nothing (with PATH_NOT_UTF8 in
 // `status_line`) when it is not valid Unicode: its text would name another file or folder.
 std::optional<std::string> chosen_path_text(const std::filesystem::path& path,

@@ -21,9 +21,13 @@ void send(App& app, EngineCommand command) {
   (void)app.commands.send(std::move(command));  // the engine may be gone: ignored
 }
 
-std::optional<std::filesystem::path> folder_path(const std::string& text) {
+// Where a dialog about the folder `text` starts: the recordings folder does not exist before
+// the first recording, and a dialog asked to start in it would start in the working folder.
+std::optional<std::filesystem::path> start_folder(const std::string& text) {
   if (text.empty()) return std::nullopt;
-  return utf8_to_path(text);
+  const std::optional<std::filesystem::path> path = utf8_to_path(text);
+  if (!path) return std::nullopt;
+  return nearest_existing_folder(*path);
 }
 
 std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path_to_utf8(path)); }
@@ -52,13 +56,13 @@ std::optional<std::string> chosen_text(App& app, const DialogResult& r) {
 
 void choose_folder(App& app) {
   if (!app.dialogs) return;
-  const DialogResult r = app.dialogs->choose_folder(folder_path(app.settings.rec_folder));
+  const DialogResult r = app.dialogs->choose_folder(start_folder(app.settings.rec_folder));
   if (std::optional<std::string> text = chosen_text(app, r)) app.settings.rec_folder = *text;
 }
 
 void open_file(App& app) {
   if (!app.dialogs) return;
-  const DialogResult r = app.dialogs->open_file(WAV_FILTER, folder_path(app.settings.rec_folder));
+  const DialogResult r = app.dialogs->open_file(WAV_FILTER, start_folder(app.settings.rec_folder));
   if (std::optional<std::string> text = chosen_text(app, r)) play_file(app, *text);
 }
 
@@ -67,7 +71,9 @@ void rename_last(App& app) {
   const std::optional<std::filesystem::path> old = utf8_to_path(app.settings.last_recorded);
   if (!old) return;
   const std::string proposed = path_text(old->filename());
-  const DialogResult r = app.dialogs->save_file(WAV_FILTER, proposed, std::nullopt);
+  // In the recording's own folder, where the name proposed is.
+  const DialogResult r =
+      app.dialogs->save_file(WAV_FILTER, proposed, nearest_existing_folder(old->parent_path()));
   const std::optional<std::string> text = chosen_text(app, r);
   if (!text) return;
   std::error_code ec;

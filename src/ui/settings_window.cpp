@@ -328,8 +328,14 @@ std::string_view lo_label(bool perseus) {
 std::string_view radio_help_text(bool perseus) { return perseus ? HELP_PERSEUS : HELP_SOUNDCARD; }
 
 void browse_perseus_dll(App& app) {
+  // In the folder of the library the row shows: the chosen one, else the one found.
+  const std::string& chosen_dll = app.settings_edit.perseus_dll;
+  const std::optional<std::filesystem::path> current =
+      chosen_dll.empty() ? find_perseus_dll() : utf8_to_path(chosen_dll);
+  const std::optional<std::filesystem::path> start =
+      current ? nearest_existing_folder(current->parent_path()) : std::nullopt;
   const DialogResult chosen = app.dialogs->open_file(
-      FileFilter{.name = "perseususb.dll", .extensions = {"dll"}}, std::nullopt);
+      FileFilter{.name = "perseususb.dll", .extensions = {"dll"}}, start);
   if (chosen.outcome != DialogOutcome::Chosen) return;
   if (std::optional<std::string> text = chosen_path_text(chosen.path, app.status_line)) {
     app.settings_edit.perseus_dll = std::move(*text);

@@ -312,7 +312,8 @@ TEST_F(Recorder, OpeningAFilePlaysWhatTheDialogChose) {
   EXPECT_EQ(dialogs->asked[0].kind, "open");
   EXPECT_EQ(dialogs->asked[0].filter->name, "WAV");
   EXPECT_EQ(dialogs->asked[0].filter->extensions, std::vector<std::string>{"wav"});
-  EXPECT_EQ(dialogs->asked[0].start_folder, b.dir / "deep" / "Recordings");
+  // The recordings folder is not made yet: the dialog starts in the nearest folder there is.
+  EXPECT_EQ(dialogs->asked[0].start_folder, b.dir.path());
   const std::string path = text_of(b.dir / "band.WAV");
   EXPECT_EQ(b.app.playing_file, path);
   EXPECT_EQ(b.app.settings.last_played, path);
@@ -348,7 +349,11 @@ TEST_F(Recorder, TheFolderDialogStartsInTheFolderAndChangesIt) {
   EXPECT_EQ(b.app.settings.rec_folder, text_of(b.dir / "elsewhere"));
   ASSERT_EQ(dialogs->asked.size(), 2u);
   EXPECT_EQ(dialogs->asked[1].kind, "folder");
-  EXPECT_EQ(dialogs->asked[1].start_folder, b.dir / "deep" / "Recordings");
+  EXPECT_EQ(dialogs->asked[1].start_folder, b.dir.path());  // the folder is not made yet
+  // Once it exists, in the folder itself.
+  std::filesystem::create_directories(b.dir / "elsewhere");
+  act(RecorderAction::Folder);
+  EXPECT_EQ(dialogs->asked[2].start_folder, b.dir / "elsewhere");
   EXPECT_TRUE(b.commands().empty());
 }
 
@@ -363,7 +368,7 @@ TEST_F(Recorder, RenamingNeverReplacesAFileUnlessTheUserAgreed) {
   ASSERT_EQ(dialogs->asked.size(), 1u);
   EXPECT_EQ(dialogs->asked[0].kind, "save");
   EXPECT_EQ(dialogs->asked[0].proposed_name, "20240305_070809Z_7030kHz.wav");
-  EXPECT_EQ(dialogs->asked[0].start_folder, std::nullopt);
+  EXPECT_EQ(dialogs->asked[0].start_folder, b.dir.path());  // the recording's folder
   EXPECT_EQ(dialogs->asked[0].filter->name, "WAV");
   EXPECT_EQ(b.app.settings.last_recorded, text_of(old));
   EXPECT_EQ(test::read_file(old), "recording");

@@ -6,7 +6,9 @@
 #include <variant>
 
 #include "bare_app.hpp"
+#include "asking_dialogs.hpp"
 #include "scripted_dialogs.hpp"
+#include "platform/path_text.hpp"
 #include "support/pulse_server.hpp"
 #include "support/scoped_env.hpp"
 
@@ -474,6 +476,21 @@ TEST(SettingsWindow, BrowsingForTheLibrary) {
   ASSERT_EQ(dialogs->filters.size(), 4u);
   EXPECT_EQ(dialogs->filters[0].name, "perseususb.dll");
   EXPECT_EQ(dialogs->filters[0].extensions, std::vector<std::string>{"dll"});
+}
+
+TEST(SettingsWindow, TheLibrarysDialogStartsInTheFolderOfTheLibraryChosen) {
+  test::BareApp b;
+  auto dialogs = std::make_shared<test::AskingDialogs>();
+  b.app.dialogs = dialogs;
+  const std::filesystem::path folder = b.dir / "SDR Console" / "Perseus";
+  std::filesystem::create_directories(folder);
+  b.app.settings_edit.perseus_dll = path_to_utf8(folder / "perseususb.dll");
+  apply_settings_requests(b.app, {.browse_dll = true});
+  b.app.settings_edit.perseus_dll = path_to_utf8(b.dir / "gone" / "perseususb.dll");
+  apply_settings_requests(b.app, {.browse_dll = true});
+  ASSERT_EQ(dialogs->asked.size(), 2u);
+  EXPECT_EQ(dialogs->asked[0].start_folder, folder);
+  EXPECT_EQ(dialogs->asked[1].start_folder, b.dir.path());  // its folder is gone: the nearest
 }
 
 TEST(SettingsWindow, WithoutADisplayTheSystemsDialogIsUnavailableAndNothingChanges) {

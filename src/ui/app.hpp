@@ -95,6 +95,14 @@ struct App {
   // The engine's count of recording files when last_recorded last followed it.
   std::uint64_t recording_files_seen = 0;
   PanelHeights panels{};
+  // The error of a played file that could not be opened, while the status line shows it: the
+  // live start sent after it, and the message as it was given.
+  struct PlayedFileError {
+    std::uint64_t live_start = 0;
+    MonoTime given{};
+    std::string text;
+  };
+  std::optional<PlayedFileError> played_file_error;
   Fonts fonts{};
   std::shared_ptr<FileDialogs> dialogs;  // the native ones, or a test's script
   // The live settings as they were when the settings window opened: "OK" applies only the

@@ -230,14 +230,29 @@ void carry_out_recorder(App& app, const RecorderView& view, const RecorderOutcom
 }
 
 void follow_played_file(App& app, const FrameValues& frame) {
-  if (!app.playing_file || !engine_caught_up(app, frame.starts_taken) || frame.source_started) {
-    return;
+  const bool caught_up = engine_caught_up(app, frame.starts_taken);
+  // A start after the return to the live source has worked: the file's error is old news, as
+  // the engine's own error is, unless another message has taken its place meanwhile.
+  if (app.played_file_error && caught_up && frame.source_started &&
+      app.last_start_sent > app.played_file_error->live_start) {
+    const App::PlayedFileError& shown = *app.played_file_error;
+    if (app.status_line.given() == shown.given && app.status_line == shown.text) {
+      app.status_line.clear();
+    }
+    app.played_file_error.reset();
   }
+  if (!app.playing_file || !caught_up || frame.source_started) return;
   // The live Start clears the engine's error once it succeeds; the status line keeps it.
   const std::optional<std::string> error =
       app.engine_state.with([](const EngineState& s) { return s.error; });
-  if (error) app.status_line = "Errore: " + *error;
   start_live_source(app);
+  if (error) {
+    app.status_line = "Errore: " + *error;
+    app.played_file_error =
+        App::PlayedFileError{.live_start = app.last_start_sent,
+                             .given = app.status_line.given(),
+                             .text = app.status_line.text()};
+  }
 }
 
 void follow_recorded_file(App& app, const FrameValues& frame) {

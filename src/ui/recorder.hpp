@@ -106,7 +106,7 @@ void carry_out_recorder(App& app, const RecorderView& view, const RecorderOutcom
 
 // A played file whose Start the engine has taken (as the frame's start saw it) and failed: its
 // error stays on the status line, the player forgets the file and the live source starts
-// again. Every frame.
+// again; the error goes from the status line once a later start works. Every frame.
 void follow_played_file(App& app, const FrameValues& frame);
 
 // A recording goes on in new files (a new rate or centre, the size limit): once the engine has

@@ -461,6 +461,44 @@ TEST_F(Recorder, AFailedStartOfThePlayedFileReturnsToTheLiveSourceWithItsError) 
   EXPECT_TRUE(b.commands().empty());
 }
 
+// The error of a file that could not be opened stays while the live source it returned to
+// runs, and goes once a later start works: there it would stand beside a file playing well.
+TEST_F(Recorder, TheErrorOfAFileThatFailedGoesOnceALaterStartWorks) {
+  const auto fail_to_play = [&] {
+    play_file(b.app, "/srv/missing.wav");
+    state([&](EngineState& s) {
+      s.starts_taken = b.app.starts_sent;
+      s.source_started = false;
+      s.error = "Impossibile aprire il file: No such file or directory";
+    });
+    follow();
+    // The live source starts again, and works.
+    state([&](EngineState& s) {
+      s.starts_taken = b.app.starts_sent;
+      s.source_started = true;
+      s.error.reset();
+    });
+    follow();
+    ASSERT_EQ(b.app.status_line, "Errore: Impossibile aprire il file: No such file or directory");
+  };
+  fail_to_play();
+  play_file(b.app, "/srv/band.wav");
+  follow();  // not taken yet
+  EXPECT_EQ(b.app.status_line, "Errore: Impossibile aprire il file: No such file or directory");
+  state([&](EngineState& s) { s.starts_taken = b.app.starts_sent; });
+  follow();
+  EXPECT_EQ(b.app.status_line, "");
+  EXPECT_EQ(b.app.playing_file, "/srv/band.wav");
+
+  // A message given meanwhile is not the error's to take away.
+  fail_to_play();
+  b.app.status_line = "Banda 40 m";
+  play_file(b.app, "/srv/band.wav");
+  state([&](EngineState& s) { s.starts_taken = b.app.starts_sent; });
+  follow();
+  EXPECT_EQ(b.app.status_line, "Banda 40 m");
+}
+
 TEST_F(Recorder, AFileTheEngineOpenedKeepsPlaying) {
   play_file(b.app, "/srv/band.wav");
   state([&](EngineState& s) {

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <cctype>
+#include <clocale>
 #include <memory>
 
 #include "platform/path_text.hpp"
@@ -133,8 +134,12 @@ std::string any_case_pattern(std::string_view extension) {
 bool dialogs_available() {
   if (g_started) return true;
   // Left to itself the toolkit switches the C library to the user's locale, and an Italian one
-  // writes every printf-style number with a decimal comma.
+  // writes every printf-style number with a decimal comma. Only the language of messages is
+  // taken from the environment, so that the dialogs speak the user's language.
   gtk_disable_setlocale();
+#if defined(LC_MESSAGES)
+  std::setlocale(LC_MESSAGES, "");
+#endif
   g_started = gtk_init_check(nullptr, nullptr) != FALSE;
   return g_started;
 }

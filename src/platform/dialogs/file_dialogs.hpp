@@ -38,8 +38,9 @@ struct SaveDialogResult {
 };
 
 // Starts the dialog toolkit once, on the calling (GUI) thread; false when there is no display
-// server. It leaves the C library's locale as it was, so that numbers are still written with a
-// decimal point whatever the user's language. Later calls after a success return at once.
+// server. Of the C library's locale it takes only the language of messages from the
+// environment: the dialogs speak the user's language, and numbers are still written with a
+// decimal point. Later calls after a success return at once.
 bool dialogs_available();
 
 // One existing file through `filter`, starting in `folder` when given.

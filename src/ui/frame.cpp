@@ -1,6 +1,7 @@
 #include "ui/frame.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 
@@ -160,6 +161,13 @@ void update(App& app, ShellContext& shell) {
         app.engine_state.with([](const EngineState& s) { return s.decoders; });
     const ShortcutKeys keys = shortcut_keys_from(shell.key_presses(), io.KeyCtrl);
     apply_shortcut_keys(app, keys, decoders, frame, start.starts_taken, start.source_started);
+  }
+
+  // The toolkit closes menus and drop-downs on Escape only with its keyboard navigation on,
+  // which would take the arrow keys from the station stepping.
+  if (escape_pressed(shell.key_presses()) &&
+      ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
+    ImGui::ClosePopupToLevel(0, true);
   }
 
   lay_out_panels(app, shell, frame);

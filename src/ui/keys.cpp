@@ -36,10 +36,16 @@ ShortcutKeys shortcut_keys_from(std::span<const KeyPress> presses, bool ctrl_hel
       case ShellKey::Plus:
       case ShellKey::Equals: k.zoom_in = true; break;
       case ShellKey::Minus: k.zoom_out = true; break;
+      case ShellKey::Escape: break;  // no shortcut: it closes menus
     }
   }
   k.ctrl_f = k.ctrl && f;
   return k;
+}
+
+bool escape_pressed(std::span<const KeyPress> presses) {
+  return std::any_of(presses.begin(), presses.end(),
+                     [](const KeyPress& p) { return p.key == ShellKey::Escape; });
 }
 
 std::string tune_text_of(double rx_hz) {

@@ -33,6 +33,9 @@ struct ShortcutKeys {
 // From the frame's presses; Ctrl counts when a press came with it or it is held now.
 ShortcutKeys shortcut_keys_from(std::span<const KeyPress> presses, bool ctrl_held);
 
+// Whether Escape came in the frame: an open menu or drop-down closes.
+bool escape_pressed(std::span<const KeyPress> presses);
+
 // The key table, applied in its order.
 void apply_shortcut_keys(App& app, const ShortcutKeys& keys,
                          const std::vector<DecoderSnapshot>& decoders, const FrameValues& frame,

@@ -443,6 +443,34 @@ TEST_F(MenuFrame, TheViewMenuOpensTheWindows) {
   EXPECT_TRUE(test::window_shown(CALL_LIST_TITLE));
 }
 
+// Escape closes whichever menu or drop-down is open, and the arrow keys still step the
+// receive frequency afterwards: the toolkit's keyboard navigation stays off.
+TEST_F(MenuFrame, EscapeClosesAnOpenMenuOrDropDown) {
+  app->recorder_open = true;
+  in.frames(2);
+  const struct {
+    const char* name;
+    std::function<void()> open;
+  } cases[] = {
+      {"a menu of the menu bar", [&] { in.click_text("Vista", "##MainMenuBar"); }},
+      {"the labels' box of the toolbar", [&] { in.click_text("Etichette: verificate", "##toolbar"); }},
+      {"a drop-down of the recorder", [&] { in.click_text("Riproduci", RECORDER_TITLE); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open();
+    ASSERT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
+    shell.keys = {KeyPress{.key = ShellKey::Escape}};
+    in.frames(2);
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
+  }
+  EXPECT_EQ(ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard, 0);
+  const double rx = app->settings.rx_hz;
+  shell.keys = {KeyPress{.key = ShellKey::PageUp}};
+  in.frame();
+  EXPECT_EQ(app->settings.rx_hz, rx + 1000.0);
+}
+
 TEST_F(MenuFrame, TheThemeCheckboxSwitchesAndSavesAndLeavesTheMenuOpen) {
   in.click_text("Vista", "##MainMenuBar");
   in.click_text("Tema scuro", "##Menu_00");

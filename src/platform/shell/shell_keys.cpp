@@ -28,6 +28,8 @@ std::optional<ShellKey> shell_key_for(int key, const char* name) {
       return ShellKey::Plus;
     case GLFW_KEY_KP_SUBTRACT:
       return ShellKey::Minus;
+    case GLFW_KEY_ESCAPE:
+      return ShellKey::Escape;
     default:
       break;
   }

@@ -43,8 +43,8 @@ struct WindowOptions {
   bool draw_while_hidden = false;
 };
 
-// The keys of the program's shortcuts. Plus, Equals and Minus are the characters the key gives
-// in the user's keyboard layout (the keypad's + and - included), not key positions.
+// The keys of the program's shortcuts, and Escape. Plus, Equals and Minus are the characters the
+// key gives in the user's keyboard layout (the keypad's + and - included), not key positions.
 enum class ShellKey : std::uint8_t {
   Up,
   Down,
@@ -58,6 +58,7 @@ enum class ShellKey : std::uint8_t {
   Plus,
   Equals,
   Minus,
+  Escape,
 };
 
 // One press or auto-repeat of a key, with the modifiers held at that moment.

@@ -27,6 +27,7 @@ const KeyCase KEY_CASES[] = {
     {"any", GLFW_KEY_RIGHT, nullptr, ShellKey::Right},
     {"any", GLFW_KEY_KP_ADD, "+", ShellKey::Plus},
     {"any", GLFW_KEY_KP_SUBTRACT, "-", ShellKey::Minus},
+    {"any", GLFW_KEY_ESCAPE, nullptr, ShellKey::Escape},
     {"keypad without a text", GLFW_KEY_KP_ADD, nullptr, ShellKey::Plus},
     {"US", GLFW_KEY_EQUAL, "=", ShellKey::Equals},
     {"US", GLFW_KEY_MINUS, "-", ShellKey::Minus},

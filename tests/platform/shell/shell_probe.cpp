@@ -75,6 +75,8 @@ const char* key_name(ShellKey key) {
       return "Equals";
     case ShellKey::Minus:
       return "Minus";
+    case ShellKey::Escape:
+      return "Escape";
   }
   return "?";
 }

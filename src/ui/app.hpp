@@ -14,6 +14,7 @@
 #include "engine/call_list.hpp"
 #include "engine/engine.hpp"
 #include "engine/soundcard.hpp"
+#include "platform/background.hpp"
 #include "platform/shared.hpp"
 #include "platform/shell/window_shell.hpp"
 #include "ui/data_files.hpp"
@@ -60,6 +61,8 @@ struct App {
   std::optional<TextureHandle> overview_texture;
   std::string tune_text;
   std::optional<DeviceLists> device_lists;
+  // The device lists being gathered off the GUI thread, shown when they come.
+  BackgroundResult<DeviceLists> device_search;
   Settings settings_edit;
   std::optional<std::string> playing_file;
   StatusLine status_line;

@@ -243,6 +243,18 @@ bool source_fields_differ(const Settings& a, const Settings& b) {
 
 }  // namespace
 
+void search_devices(App& app) {
+  // A sound server that does not answer must not stop the frames: the lists are gathered on a
+  // thread of their own (or here, when no thread can be had).
+  if (!app.device_search.start(&list_audio_devices)) app.device_lists = list_audio_devices();
+}
+
+void take_found_devices(App& app) {
+  if (std::optional<DeviceLists> found = app.device_search.take()) {
+    app.device_lists = std::move(*found);
+  }
+}
+
 void open_settings_dialog(App& app) {
   // Open already: the edits so far stay, and the window comes to the front.
   if (app.settings_open) {
@@ -251,7 +263,7 @@ void open_settings_dialog(App& app) {
   }
   app.settings_edit = clone_settings(app.settings);
   app.settings_opened = clone_settings(app.settings);
-  if (!app.device_lists) app.device_lists = list_audio_devices();
+  if (!app.device_lists && !app.device_search.running()) search_devices(app);
   app.settings_open = true;
 }
 
@@ -344,7 +356,7 @@ void browse_perseus_dll(App& app) {
 
 void apply_settings_requests(App& app, const SettingsRequests& r) {
   if (r.browse_dll) browse_perseus_dll(app);
-  if (r.refresh) app.device_lists = list_audio_devices();
+  if (r.refresh) search_devices(app);
   if (!r.open || r.cancel) app.settings_open = false;
   if (r.ok) apply_settings_ok(app);
 }
@@ -388,6 +400,7 @@ void apply_settings_ok(App& app) {
 }
 
 void settings_window(App& app, const FrameValues& /*frame*/) {
+  take_found_devices(app);
   // The names as they were at the start of the frame: a refresh shows from the next one.
   const DeviceLists lists = app.device_lists.value_or(DeviceLists{});
   SettingsRequests req;

@@ -20,10 +20,16 @@ namespace koral {
 
 struct App;
 
-// The edit copy := the live settings; the device lists are read the first time; the window
+// The edit copy := the live settings; the device lists are asked for the first time; the window
 // opens. While it is open already, its edits stay and it comes to the front. The toolbar's
 // "Impostazioni" and the "Vista" menu do exactly this.
 void open_settings_dialog(App& app);
+
+// The device lists are gathered off the GUI thread, so that a sound server that does not answer
+// never stops the frames; the window shows them from the frame after they come.
+void search_devices(App& app);
+// The lists the search found, once it has; called by the window every frame.
+void take_found_devices(App& app);
 
 inline constexpr std::array<std::string_view, 4> SETTINGS_TABS{"Radio", "Audio", "Varie",
                                                                "Operatore"};

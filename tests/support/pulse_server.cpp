@@ -1,5 +1,6 @@
 #include "support/pulse_server.hpp"
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -64,6 +65,19 @@ PulseServer::PulseServer(std::vector<NullSink> sinks)
   script << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket_ << "\n";
   script.close();
 
+  start();
+  const std::string home = folder_.path().string();
+  ::setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+  ::setenv("PULSE_COOKIE", (folder_ / "cookie").c_str(), 1);
+}
+
+void PulseServer::start() {
+  ready_ = false;
+  frozen_ = false;
+  // A socket left by a server that was ended would keep the next one from listening.
+  std::error_code ec;
+  std::filesystem::remove(socket_, ec);
   const std::string home = folder_.path().string();
   server_ =
       ChildProcess::spawn({"pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--system=false",
@@ -78,9 +92,6 @@ PulseServer::PulseServer(std::vector<NullSink> sinks)
     }
     std::this_thread::sleep_for(10ms);
   }
-  ::setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-  ::setenv("PULSE_COOKIE", (folder_ / "cookie").c_str(), 1);
 }
 
 PulseServer::~PulseServer() {
@@ -92,7 +103,25 @@ PulseServer::~PulseServer() {
 
 std::string PulseServer::log() const { return read_file(folder_ / "server.log"); }
 
-void PulseServer::stop() { server_.stop(); }
+void PulseServer::stop() {
+  thaw();  // a stopped process would not end on the request to end
+  server_.stop();
+}
+
+bool PulseServer::restart() {
+  stop();
+  start();
+  return ready_;
+}
+
+void PulseServer::freeze() {
+  if (server_.pid() > 0 && ::kill(server_.pid(), SIGSTOP) == 0) frozen_ = true;
+}
+
+void PulseServer::thaw() {
+  if (frozen_ && server_.pid() > 0) ::kill(server_.pid(), SIGCONT);
+  frozen_ = false;
+}
 
 std::vector<std::string> PulseServer::client_env() const {
   const std::string home = folder_.path().string();

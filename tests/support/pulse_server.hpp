@@ -44,6 +44,13 @@ class PulseServer {
 
   // Ends the server now, as when the sound system goes away under a running stream.
   void stop();
+  // Ends it and starts it anew on the same socket with the same sinks, as when the sound system
+  // is restarted; false when the new one did not come up.
+  bool restart();
+  // Stops the server's process where it stands (SIGSTOP), as a hung sound server: its socket
+  // still takes connections, but nothing answers. thaw() lets it go on.
+  void freeze();
+  void thaw();
 
   // Plays interleaved 32-bit float frames into a sink.
   ChildProcess play(const NullSink& sink, const std::vector<float>& frames);
@@ -60,8 +67,11 @@ class PulseServer {
   TempDir folder_;
   std::vector<NullSink> sinks_;
   std::string socket_;
+  void start();
+
   ChildProcess server_;
   bool ready_ = false;
+  bool frozen_ = false;
   std::optional<std::string> old_pulse_server_;
   std::optional<std::string> old_runtime_dir_;
   std::optional<std::string> old_cookie_;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <variant>
 
 #include "bare_app.hpp"
@@ -338,8 +340,13 @@ TEST(SettingsWindow, CloseCancelRefreshAndOk) {
   b.app.settings_edit.pitch = 800.0f;
 
   apply_settings_requests(b.app, {.refresh = true});
-  EXPECT_TRUE(b.app.device_lists->inputs.empty());  // read again: no sound server
   EXPECT_TRUE(b.app.settings_open);
+  // Read again off the GUI thread, the lists come a little later: no sound server, no device.
+  for (int frame = 0; frame < 3000 && b.app.device_search.running(); ++frame) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    take_found_devices(b.app);
+  }
+  EXPECT_TRUE(b.app.device_lists->inputs.empty());
 
   apply_settings_requests(b.app, {.cancel = true});
   EXPECT_FALSE(b.app.settings_open);

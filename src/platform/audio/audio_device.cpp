@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,12 +57,92 @@ std::string exception_text(const std::exception& e) {
   return text.empty() ? std::string("errore del dispositivo audio") : text;
 }
 
+// A sound server that is stopped (not gone) answers no call: enumerating, opening and starting
+// would wait for ever. Each of these calls runs on a thread of its own and is waited for this
+// long at most, the wait for the host's turn included; after that it is left to end by itself,
+// and what it gives then is dropped. A stream's close is waited for a shorter while, so that
+// an end never waits on the server for more than about two seconds in all.
+constexpr std::chrono::milliseconds HOST_WAIT{1500};
+constexpr std::chrono::milliseconds CLOSE_WAIT{250};
+constexpr const char* NO_ANSWER = "il server audio non risponde";
+
 // The PulseAudio host keeps one device list for the whole process, shared by every host
 // object; calls into the library from several threads (device lists on one, a stream opened
-// on another) take turns. Callbacks never take it.
-std::mutex& host_mutex() {
-  static std::mutex mutex;
-  return mutex;
+// on another) take turns. Callbacks never take one, and neither does closing a stream, which
+// touches no device list. A turn is waited for at most HOST_WAIT (a mutex and a flag rather
+// than a timed mutex, whose timed wait the thread sanitizer does not follow).
+class HostTurn {
+ public:
+  // The turn, or nothing when another call has held it for the whole wait.
+  static std::optional<HostTurn> take() {
+    std::unique_lock<std::mutex> lock(turns().mutex);
+    if (!turns().free.wait_for(lock, HOST_WAIT, [] { return !turns().taken; })) return {};
+    turns().taken = true;
+    return HostTurn();
+  }
+  HostTurn(HostTurn&& other) noexcept : held_(std::exchange(other.held_, false)) {}
+  HostTurn& operator=(HostTurn&&) = delete;
+  ~HostTurn() {
+    if (!held_) return;
+    {
+      std::lock_guard<std::mutex> lock(turns().mutex);
+      turns().taken = false;
+    }
+    turns().free.notify_one();
+  }
+
+ private:
+  HostTurn() = default;
+  struct Turns {
+    std::mutex mutex;
+    std::condition_variable free;
+    bool taken = false;
+  };
+  // Never destroyed: a call given up on may end, and give its turn back, during the exit.
+  static Turns& turns() {
+    static Turns* t = new Turns;
+    return *t;
+  }
+  bool held_ = true;
+};
+
+std::optional<HostTurn> host_turn() { return HostTurn::take(); }
+
+// Calls given up on that have not ended yet. While one waits on the server the next ones give
+// up at once: the server is known not to answer, and each would only wait for its turn.
+std::atomic<int> calls_waiting_on_server{0};
+
+template <class T>
+Result<T> within_host_wait(const std::function<Result<T>()>& call) {
+  if (calls_waiting_on_server.load() > 0) return Failure{NO_ANSWER};
+  struct Waiting {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Result<T>> result;
+    bool given_up = false;
+  };
+  auto waiting = std::make_shared<Waiting>();
+  try {
+    std::thread([waiting, call] {
+      Result<T> result = call();
+      std::lock_guard<std::mutex> lock(waiting->mutex);
+      if (waiting->given_up) {
+        --calls_waiting_on_server;
+        return;  // the result goes with this thread
+      }
+      waiting->result.emplace(std::move(result));
+      waiting->done.notify_all();
+    }).detach();
+  } catch (const std::exception&) {
+    return call();  // without a thread of its own the call is made here
+  }
+  std::unique_lock<std::mutex> lock(waiting->mutex);
+  if (!waiting->done.wait_for(lock, HOST_WAIT, [&] { return waiting->result.has_value(); })) {
+    waiting->given_up = true;
+    ++calls_waiting_on_server;
+    return Failure{NO_ANSWER};
+  }
+  return std::move(*waiting->result);
 }
 
 // One host object per enumeration and per stream: the library keeps one stream per object.
@@ -181,13 +266,14 @@ struct AudioStream::Core {
   std::size_t frame_bytes = 0;
   std::function<void(void* buffer, unsigned frames)> data;
   StreamErrorFn error;
-  std::atomic<bool> failed{false};
+  std::atomic<bool> failing{false};  // the failure is being reported, once
+  std::atomic<bool> failed{false};   // set once `failure` is written
+  std::string failure;
   std::atomic<std::uint64_t> warnings{0};
-  // The stream's thread only: whether a warning came since the last buffer, how many buffers in
-  // a row had one, and the last one's text.
+  // The stream's thread only: whether a warning came since the last buffer, and how many buffers
+  // in a row had one.
   bool warned = false;
   unsigned warned_buffers = 0;
-  std::string last_warning;
   // Reports injected by a test, handed over to the stream's thread.
   std::mutex injected_mutex;
   std::vector<std::pair<HostReport, std::string>> injected;
@@ -218,13 +304,24 @@ class CallScope {
 
 // Marks the stream failed and tells its owner, once. The data callback then stops it: a broken
 // stream keeps calling back at full speed.
-void fail_stream(AudioStream::Core& core, const std::string& text) {
-  if (core.failed.exchange(true) || !core.error) return;
+void fail_stream(AudioStream::Core& core, const std::string& text) noexcept {
+  if (core.failing.exchange(true)) return;
   try {
-    core.error(text.empty() ? std::string("errore del dispositivo audio") : text);
+    core.failure = text.empty() ? std::string("errore del dispositivo audio") : text;
+  } catch (...) {
+  }
+  core.failed.store(true, std::memory_order_release);
+  if (!core.error) return;
+  try {
+    core.error(core.failure);
   } catch (...) {
   }
 }
+
+// The text of a stream that warned on every buffer for too long.
+constexpr const char* NOT_ANSWERING = "il dispositivo non risponde più";
+// The text of a data callback that threw.
+constexpr const char* CALLBACK_FAILED = "errore nella richiamata del flusso";
 
 void on_host_error(RtAudioError::Type type, const std::string& text) {
   const bool warning = type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING;
@@ -242,7 +339,6 @@ void on_host_error(RtAudioError::Type type, const std::string& text) {
   }
   core->warnings.fetch_add(1, std::memory_order_relaxed);
   core->warned = true;
-  core->last_warning = text;
 }
 
 void deliver_injected(AudioStream::Core& core) {
@@ -267,7 +363,7 @@ void judge_warnings(AudioStream::Core& core) {
     return;
   }
   core.warned = false;
-  if (++core.warned_buffers >= WARNINGS_IN_A_ROW) fail_stream(core, core.last_warning);
+  if (++core.warned_buffers >= WARNINGS_IN_A_ROW) fail_stream(core, NOT_ANSWERING);
 }
 
 int on_host_data(void* output, void* input, unsigned frames, double /*time*/,
@@ -278,25 +374,26 @@ int on_host_data(void* output, void* input, unsigned frames, double /*time*/,
     deliver_injected(*core);
     judge_warnings(*core);
   } catch (...) {
-    core->failed.store(true);
+    fail_stream(*core, CALLBACK_FAILED);
   }
   void* buffer = core->input ? input : output;
-  if (!core->failed.load()) {
+  if (!core->failing.load()) {
     try {
       if (buffer != nullptr) core->data(buffer, frames);
       return 0;
     } catch (...) {
-      core->failed.store(true);
+      fail_stream(*core, CALLBACK_FAILED);
     }
   }
   if (output != nullptr) std::memset(output, 0, core->frame_bytes * frames);
   return 2;  // abort at once
 }
 
-Result<AudioStream> open_stream(const AudioDevice& device, bool input, unsigned channels,
-                                unsigned sample_rate, RtAudioFormat format,
-                                std::size_t sample_bytes, std::function<void(void*, unsigned)> data,
-                                StreamErrorFn error) {
+Result<AudioStream> open_stream_now(const AudioDevice& device, bool input, unsigned channels,
+                                    unsigned sample_rate, RtAudioFormat format,
+                                    std::size_t sample_bytes,
+                                    std::function<void(void*, unsigned)> data,
+                                    StreamErrorFn error) {
   if (!device.name) return Failure{"dispositivo non interrogabile"};
   if (channels == 0) return Failure{"nessun canale richiesto"};
   auto host = make_host();
@@ -309,7 +406,8 @@ Result<AudioStream> open_stream(const AudioDevice& device, bool input, unsigned 
   core->error = std::move(error);
 
   CallScope scope;
-  std::lock_guard<std::mutex> lock(host_mutex());
+  const auto turn = host_turn();
+  if (!turn) return Failure{NO_ANSWER};
   try {
     // The device list of a fresh host object is empty until it is enumerated; checking the
     // name also catches a device list that changed since the caller's enumeration.
@@ -335,6 +433,26 @@ Result<AudioStream> open_stream(const AudioDevice& device, bool input, unsigned 
   return AudioStream(std::move(core));
 }
 
+Result<AudioStream> open_stream(const AudioDevice& device, bool input, unsigned channels,
+                                unsigned sample_rate, RtAudioFormat format,
+                                std::size_t sample_bytes, std::function<void(void*, unsigned)> data,
+                                StreamErrorFn error) {
+  return within_host_wait<AudioStream>([=] {
+    return open_stream_now(device, input, channels, sample_rate, format, sample_bytes, data, error);
+  });
+}
+
+// Stops and closes the stream; closing joins the stream's thread, so no callback runs once this
+// returns.
+void close_core(AudioStream::Core& core) noexcept {
+  CallScope scope;
+  try {
+    if (core.host->isStreamRunning()) core.host->abortStream();
+    if (core.host->isStreamOpen()) core.host->closeStream();
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 std::string sample_format_name(SampleFormat format) {
@@ -356,10 +474,13 @@ std::string sample_format_name(SampleFormat format) {
 }
 
 Result<std::vector<AudioDevice>> audio_devices() {
-  std::lock_guard<std::mutex> lock(host_mutex());
-  auto host = make_host();
-  if (!host) return Failure{host.error()};
-  return enumerate(*host.value());
+  return within_host_wait<std::vector<AudioDevice>>([]() -> Result<std::vector<AudioDevice>> {
+    const auto turn = host_turn();
+    if (!turn) return Failure{NO_ANSWER};
+    auto host = make_host();
+    if (!host) return Failure{host.error()};
+    return enumerate(*host.value());
+  });
 }
 
 std::optional<AudioDevice> default_input_device() {
@@ -403,30 +524,54 @@ AudioStream& AudioStream::operator=(AudioStream&& other) noexcept {
 
 AudioStream::~AudioStream() {
   if (!core_) return;
-  CallScope scope;
-  std::lock_guard<std::mutex> lock(host_mutex());
+  // A stopped sound server keeps the stream's thread, and so the close, waiting on it: the close
+  // runs on a thread of its own, which holds the stream (and what its callbacks use) until it
+  // is done, and is waited for only a short while.
+  struct Closing {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool closed = false;
+  };
+  auto closing = std::make_shared<Closing>();
+  std::shared_ptr<Core> core = std::move(core_);
   try {
-    // Closing joins the stream's thread, so no callback runs once this returns.
-    if (core_->host->isStreamRunning()) core_->host->abortStream();
-    if (core_->host->isStreamOpen()) core_->host->closeStream();
+    std::thread([core, closing] {
+      close_core(*core);
+      std::lock_guard<std::mutex> lock(closing->mutex);
+      closing->closed = true;
+      closing->done.notify_all();
+    }).detach();
   } catch (...) {
+    close_core(*core);
+    return;
   }
+  std::unique_lock<std::mutex> lock(closing->mutex);
+  closing->done.wait_for(lock, CLOSE_WAIT, [&] { return closing->closed; });
 }
 
 Status AudioStream::play() {
   if (!core_) return Failure{"flusso audio chiuso"};
-  CallScope scope;
-  std::lock_guard<std::mutex> lock(host_mutex());
-  try {
-    core_->host->startStream();
-  } catch (const std::exception& e) {
-    return Failure{exception_text(e)};
-  }
-  if (!scope.error().empty()) return Failure{scope.error()};
-  return Done{};
+  std::shared_ptr<Core> core = core_;
+  return within_host_wait<Done>([core]() -> Status {
+    CallScope scope;
+    const auto turn = host_turn();
+    if (!turn) return Failure{NO_ANSWER};
+    try {
+      core->host->startStream();
+    } catch (const std::exception& e) {
+      return Failure{exception_text(e)};
+    }
+    if (!scope.error().empty()) return Failure{scope.error()};
+    return Done{};
+  });
 }
 
-bool AudioStream::failed() const { return core_ && core_->failed.load(); }
+bool AudioStream::failed() const { return core_ && core_->failed.load(std::memory_order_acquire); }
+
+std::string AudioStream::failure() const {
+  if (!failed()) return {};
+  return core_->failure;
+}
 
 std::uint64_t AudioStream::warnings() const {
   return core_ ? core_->warnings.load(std::memory_order_relaxed) : 0;

@@ -70,8 +70,11 @@ template <class S>
 using PlaybackFn = std::function<void(std::span<S>)>;
 using StreamErrorFn = std::function<void(const std::string&)>;
 
-// A stream that is open on a device: dropping it stops it and releases the device, and the
-// callbacks have ended once the destructor returns.
+// A stream that is open on a device: dropping it stops it and releases the device. The callbacks
+// have ended once the destructor returns, unless the sound server does not answer: then the
+// close goes on by itself, holding what the callbacks use, and the destructor returns after a
+// quarter of a second. Opening, starting and the device lists give up after a second and a half
+// with "il server audio non risponde" for the same reason.
 class AudioStream {
  public:
   struct Core;
@@ -86,6 +89,8 @@ class AudioStream {
   // one of many buffers in a row; the stream has then stopped itself rather than keep calling
   // back on a broken device.
   bool failed() const;
+  // Why it failed, for the user; empty while it works.
+  std::string failure() const;
 
   // The host's warnings on the running stream (an overrun, an underrun): counted, and the
   // blocks go on.
@@ -98,7 +103,7 @@ class AudioStream {
   void inject_host_report(HostReport report, std::string text);
 
  private:
-  std::unique_ptr<Core> core_;
+  std::shared_ptr<Core> core_;  // shared with a close that outlives the stream
 };
 
 // Sample types: std::int16_t, std::int32_t and float for capture; float and std::int16_t

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "engine/engine.hpp"
@@ -74,6 +77,49 @@ TEST_F(EnginePulse, TheAudioOutputIsReplacedOnRequest) {
   const EngineState s = run.snapshot();
   EXPECT_TRUE(s.audio_ok);
   EXPECT_FALSE(s.audio_error.has_value());
+}
+
+// True once `done` holds, false when `limit` passes first.
+bool eventually(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return done();
+}
+
+TEST_F(EnginePulse, AFrozenSoundServerNeverKeepsTheEngineFromEnding) {
+  const struct {
+    const char* name;
+    bool frozen_at_start;
+  } cases[] = {{"frozen under running streams", false},
+               {"frozen before the engine opens anything", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.frozen_at_start) server.freeze();
+    auto run =
+        std::make_unique<EngineRun>(std::vector<EngineCommand>{cmd::Start{soundcard_start()}},
+                                    EngineOptions{}, nullptr, speaker.description);
+    if (!c.frozen_at_start) {
+      ASSERT_TRUE(run->wait_for(
+          [](const EngineState& e) { return e.status == "In ricezione" && e.audio_ok; }));
+      server.freeze();
+      std::this_thread::sleep_for(300ms);  // the streams' threads now wait on the server
+    }
+    std::atomic<bool> ended{false};
+    std::thread closing([&] {
+      run->finish();
+      ended = true;
+    });
+    // The server stays frozen all along: the end must not wait for it.
+    EXPECT_TRUE(eventually([&] { return ended.load(); }, 30s));
+    server.thaw();
+    closing.join();
+    run.reset();
+    // Once the server answers again, so does the audio layer (the calls it gave up have ended).
+    EXPECT_TRUE(eventually([] { return audio_devices().ok(); }, 30s));
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // the sound-card source chosen by clicks receives once "OK" is pressed.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "support/gui/screen.hpp"
@@ -40,6 +42,16 @@ class SettingsPulse : public testing::Test {
     gui.frame(shell, [&] { update(*app, shell); });
   }
 
+  // Frames every 30 ms until `done` holds, for at most 30 s.
+  bool frames_until(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (!done() && std::chrono::steady_clock::now() < limit) {
+      frame();
+      std::this_thread::sleep_for(30ms);
+    }
+    return done();
+  }
+
   // Clicks the one place where `text` was drawn (in `window` when given).
   void click(std::string_view text, std::string_view window = {}) {
     const std::vector<test::TextOnScreen> found = test::find_text(text, window);
@@ -56,6 +68,9 @@ TEST_F(SettingsPulse, TheServersDevicesAreOfferedAndTheSoundCardReceivesAfterOk)
   frame();
   click("Impostazioni", "##toolbar");
   click("Audio", "Impostazioni");
+  // The lists come from a search off the GUI thread.
+  ASSERT_TRUE(frames_until([&] { return !app->device_search.running(); }));
+  frame();
 
   click("Predefinita", "Impostazioni");  // the output box, closed on the default
   EXPECT_EQ(test::find_text("KoralPhones").size(), 1u);
@@ -96,6 +111,47 @@ TEST_F(SettingsPulse, TheServersDevicesAreOfferedAndTheSoundCardReceivesAfterOk)
   EXPECT_EQ(saved.source, Source::Soundcard);
   EXPECT_EQ(saved.input_device, "Monitor of KoralIq");
   EXPECT_EQ(saved.output_device, "KoralPhones");
+}
+
+TEST_F(SettingsPulse, AFrozenSoundServerNeverStopsTheFramesAndItsDevicesComeOnceItAnswers) {
+  ASSERT_TRUE(frames_until(
+      [&] { return app->engine_state.with([](const EngineState& s) { return s.audio_ok; }); }));
+  frame();
+  frame();
+  server.freeze();
+  // Should the window wait for the server, the frames would stop until it woke: it is woken
+  // only after a long while, and the test looks at which came first.
+  std::atomic<bool> woken_by_the_watch{false};
+  std::atomic<bool> done{false};
+  std::thread watch([&] {
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(10ms);
+    if (!done) {
+      woken_by_the_watch = true;
+      server.thaw();
+    }
+  });
+  click("Impostazioni", "##toolbar");
+  click("Audio", "Impostazioni");
+  const bool frames_went_on = !woken_by_the_watch;
+  // The window is there, and the lists it asked for have not come: it did not wait for them.
+  EXPECT_TRUE(app->settings_open);
+  EXPECT_FALSE(app->device_lists.has_value());
+  done = true;
+  watch.join();
+  EXPECT_TRUE(frames_went_on) << "the window waited for the frozen server";
+
+  server.thaw();
+  // Asked for again once the server answers, the lists come while the frames go on.
+  ASSERT_TRUE(frames_until([&] { return !app->device_search.running(); }));
+  click("Aggiorna elenco schede", "Impostazioni");
+  ASSERT_TRUE(frames_until([&] {
+    return app->device_lists && !app->device_lists->outputs.empty() &&
+           !app->device_search.running();
+  }));
+  frame();
+  click("Predefinita", "Impostazioni");
+  EXPECT_EQ(test::find_text("KoralPhones").size(), 1u);
 }
 
 }  // namespace

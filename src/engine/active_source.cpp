@@ -26,7 +26,7 @@ Result<OpenedSource> open_soundcard(const StartParams& p) {
   const double rate = input.sample_rate;
   const double centre = input.center_hz;
   std::string description = input.description;
-  return OpenedSource{.source = SoundcardSource{std::move(input)},
+  return OpenedSource{.source = SoundcardSource{.input = std::move(input), .start = p},
                       .sample_rate = rate,
                       .centre_hz = centre,
                       .description = std::move(description),

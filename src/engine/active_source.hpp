@@ -36,6 +36,7 @@ struct FileSource {
 
 struct SoundcardSource {
   SoundcardInput input;  // dropping it stops the stream before the channel goes
+  StartParams start{};   // what opened it, for opening it again when its stream stops
 };
 
 struct PerseusSource {
@@ -57,7 +58,8 @@ struct OpenedSource {
 };
 
 // Opens the source a Start names; a failure is one message for the user. Pacing clocks are
-// started by the engine when it takes the source.
+// started by the engine when it takes the source. A sound card whose stream stopped is opened
+// again through it on a thread of its own.
 using SourceFactory = std::function<Result<OpenedSource>(const StartParams&)>;
 Result<OpenedSource> open_source(const StartParams& params);
 // The same with another table of the Perseus receiver's FPGA images.

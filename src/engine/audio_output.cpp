@@ -70,7 +70,8 @@ Result<AudioStream> build_output(const AudioDevice& device, const StreamConfig& 
       [fifo, channels = config.channels, callback](std::span<S> buffer) {
         callback(fifo, buffer, channels);
       },
-      [](const std::string&) {});  // stream errors are ignored: the receiver goes on
+      // A stream that fails stops itself; the engine sees it failed, says so and opens it again.
+      [](const std::string&) {});
 }
 
 std::optional<AudioDevice> find_playback_device(const std::string& name) {

@@ -18,6 +18,7 @@
 #include "engine/call_list.hpp"
 #include "engine/pipeline.hpp"
 #include "engine/snapshots.hpp"
+#include "platform/background.hpp"
 #include "platform/path_text.hpp"
 #include "platform/saturate.hpp"
 #include "platform/system_error.hpp"
@@ -38,6 +39,12 @@ constexpr MonoDuration PUBLISH_PERIOD = milliseconds(100);
 
 // Before the reason a recording ended on: a write that failed, a file that could not be made.
 constexpr std::string_view RECORDING_CUT = "Registrazione interrotta: ";
+
+// A live stream that stopped (the sound server gone, a device unplugged) is shown with these
+// before its reason, and opened again this often, off the engine thread, until it works.
+constexpr std::string_view CAPTURE_CUT = "Ingresso interrotto: ";
+constexpr std::string_view OUTPUT_CUT = "Uscita audio interrotta: ";
+constexpr MonoDuration STREAM_RETRY = std::chrono::seconds(3);
 
 // The memory a Start may claim for one source, and what the buffers that grow with the rate
 // take per hertz: the block, a live source's catch-up bite, the recorder's bytes of a bite and
@@ -148,6 +155,17 @@ class Engine {
   void handle(cmd::SetOutputDevice& c);
   void handle(cmd::SetCenter& c);
 
+  // The source a Start opened becomes the running one, with a new pipeline; `counted` when a
+  // Start command asked for it.
+  void take_source(OpenedSource& o, const StartParams& params, bool counted);
+  // Live streams that stopped are shown and opened again every few seconds, off the engine
+  // thread, until they work.
+  void tend_streams();
+  void tend_output();
+  void tend_capture();
+  void take_reopened_capture(OpenedSource& o, const StartParams& params);
+  void forget_lost_capture();
+
   void stopped_pass();
   std::optional<TakenBlock> take_block(std::size_t n);
   std::optional<TakenBlock> take_demo_block(DemoSource& demo, std::size_t n);
@@ -182,10 +200,18 @@ class Engine {
   std::filesystem::path noted_file_;  // the recording file last published
   MonoTime last_publish_{};
   float load_ = 0.0f;
+  std::string output_device_;  // the output asked for, for opening it again
+  BackgroundResult<OpenedAudioOutput> output_reopen_;
+  MonoTime output_retry_at_{};
+  BackgroundResult<Result<OpenedSource>> capture_reopen_;
+  MonoTime capture_retry_at_{};
+  std::optional<std::string> capture_lost_;  // shown while the capture stream is gone
   EngineParams params_copy_;
 };
 
 void Engine::start(const std::string& output_device) {
+  output_device_ = output_device;
+  output_retry_at_ = now() + STREAM_RETRY;
   OpenedAudioOutput opened = open_audio_output(output_device);
   audio_ = std::move(opened.output);
   state_.with([&](EngineState& s) {
@@ -206,6 +232,7 @@ void Engine::run() {
 }
 
 void Engine::pass() {
+  tend_streams();
   params_.with([&](const EngineParams& p) { params_copy_ = p; });
   if (!pipeline_) {
     sleep(IDLE_SLEEP);
@@ -282,6 +309,7 @@ void Engine::recover(const char* what) noexcept {
   }
   pipeline_.reset();
   source_ = std::monostate{};
+  forget_lost_capture();
   report_failure(what);
 }
 
@@ -325,7 +353,7 @@ void Engine::handle(cmd::Start& c) {
     pipeline_.reset();
   }
   source_ = std::monostate{};
-  const float filter_bw = params_.with([](const EngineParams& p) { return p.filter_bw; });
+  forget_lost_capture();
 
   Result<OpenedSource> opened = options_.open_source(c.params);
   if (!opened) {
@@ -338,17 +366,21 @@ void Engine::handle(cmd::Start& c) {
     });
     return;
   }
+  take_source(opened.value(), c.params, true);
+}
 
-  OpenedSource& o = opened.value();
+void Engine::take_source(OpenedSource& o, const StartParams& params, bool counted) {
+  const std::uint64_t taken = counted ? 1 : 0;
   if (std::optional<std::string> refused = refuse_rate(o.sample_rate)) {
     state_.with([&](EngineState& s) {
       s.error = std::move(*refused);
       s.receiving = false;
       s.source_started = false;
-      ++s.starts_taken;
+      s.starts_taken += taken;
     });
     return;  // the new source closes here, before anything of its size is allocated
   }
+  const float filter_bw = params_.with([](const EngineParams& p) { return p.filter_bw; });
   source_ = std::move(o.source);
   if (PacingClock* clock = pacing_clock(source_)) restart_clock(*clock, now());
   Pipeline pipeline = pipeline_new(o.sample_rate, o.centre_hz, filter_bw);
@@ -356,7 +388,7 @@ void Engine::handle(cmd::Start& c) {
   saved_calls_.clear();
   if (std::holds_alternative<DemoSource>(source_)) {
     pipeline.preroll_samples =
-        saturate_trunc<std::uint64_t>(static_cast<double>(c.params.preroll_secs) * o.sample_rate);
+        saturate_trunc<std::uint64_t>(static_cast<double>(params.preroll_secs) * o.sample_rate);
   }
   pipeline_ = std::move(pipeline);
 
@@ -374,9 +406,102 @@ void Engine::handle(cmd::Start& c) {
     s.source_label.swap(o.description);
     s.file_info.swap(o.file_info);
     s.source_started = true;
-    ++s.starts_taken;
+    s.starts_taken += taken;
   });
   follow_recording();
+}
+
+// ---- live streams that stopped ----
+
+void Engine::tend_streams() {
+  tend_output();
+  tend_capture();
+}
+
+void Engine::tend_output() {
+  if (audio_.stream && audio_.stream->failed()) {
+    std::string message = std::string(OUTPUT_CUT) + audio_.stream->failure();
+    audio_.stream.reset();
+    state_.with([&](EngineState& s) {
+      s.audio_ok = false;
+      s.audio_error = std::move(message);
+    });
+    output_retry_at_ = now() + STREAM_RETRY;
+    return;
+  }
+  if (audio_.stream) return;
+  // Also an output that could not be opened at all is tried again: the server may come later.
+  if (std::optional<OpenedAudioOutput> opened = output_reopen_.take()) {
+    if (opened->output.stream) {
+      audio_ = std::move(opened->output);
+      state_.with([](EngineState& s) {
+        s.audio_ok = true;
+        s.audio_error.reset();
+      });
+    }
+    output_retry_at_ = now() + STREAM_RETRY;  // a failure keeps the message already shown
+    return;
+  }
+  if (output_reopen_.running() || now() < output_retry_at_) return;
+  if (!output_reopen_.start([device = output_device_] { return open_audio_output(device); })) {
+    output_retry_at_ = now() + STREAM_RETRY;
+  }
+}
+
+void Engine::tend_capture() {
+  auto* card = std::get_if<SoundcardSource>(&source_);
+  if (!card) return;
+  if (!capture_lost_) {
+    if (!card->input.stream.failed()) return;
+    capture_lost_ = std::string(CAPTURE_CUT) + card->input.stream.failure();
+    std::string message = *capture_lost_;
+    state_.with([&](EngineState& s) {
+      s.error = std::move(message);
+      s.receiving = false;
+    });
+    capture_retry_at_ = now() + STREAM_RETRY;
+    return;
+  }
+  if (std::optional<Result<OpenedSource>> opened = capture_reopen_.take()) {
+    if (opened->ok()) {
+      take_reopened_capture(opened->value(), card->start);
+    } else {
+      capture_retry_at_ = now() + STREAM_RETRY;  // the message shown stays
+    }
+    return;
+  }
+  if (capture_reopen_.running() || now() < capture_retry_at_) return;
+  if (!capture_reopen_.start(
+          [open = options_.open_source, params = card->start] { return open(params); })) {
+    capture_retry_at_ = now() + STREAM_RETRY;
+  }
+}
+
+void Engine::take_reopened_capture(OpenedSource& o, const StartParams& params) {
+  const std::string lost = capture_lost_.value_or(std::string());
+  capture_lost_.reset();
+  if (pipeline_ && o.sample_rate == pipeline_->sample_rate && o.centre_hz == pipeline_->centre_hz) {
+    // The same slice: the blocks of the new stream go on into the same waterfall.
+    source_ = std::move(o.source);
+    state_.with([&](EngineState& s) {
+      if (s.error == lost) s.error.reset();
+    });
+    return;
+  }
+  // The device now gives another rate: the source starts afresh at it, as a Start would.
+  const StartParams again = params;
+  if (pipeline_) {
+    for (auto& [call, entry] : pipeline_->calls)
+      saved_calls_.insert_or_assign(call, std::move(entry));
+    pipeline_.reset();
+  }
+  source_ = std::monostate{};
+  take_source(o, again, false);
+}
+
+void Engine::forget_lost_capture() {
+  capture_lost_.reset();
+  capture_reopen_.abandon();
 }
 
 void Engine::handle(cmd::ClearLabels&) {
@@ -460,6 +585,9 @@ void Engine::handle(cmd::StopRecording&) {
 }
 
 void Engine::handle(cmd::SetOutputDevice& c) {
+  output_reopen_.abandon();
+  output_device_ = c.name;
+  output_retry_at_ = now() + STREAM_RETRY;
   OpenedAudioOutput opened = open_audio_output(c.name);
   audio_.stream.reset();
   audio_ = std::move(opened.output);

@@ -41,7 +41,8 @@ Result<SoundcardInput> start_with(const AudioDevice& device, const StreamConfig&
       [state = std::move(state), callback](std::span<const S> samples) {
         callback(state, samples);
       },
-      [](const std::string&) {});  // stream errors are ignored: the engine sees no blocks
+      // A stream that fails stops itself; the engine sees it failed, says so and opens it again.
+      [](const std::string&) {});
   if (!stream) return Failure{"Ingresso: " + stream.error()};
   if (auto played = stream->play(); !played) return Failure{"Ingresso: " + played.error()};
   return SoundcardInput{std::move(receiver), std::move(stream.value()), config.sample_rate, lo_hz,

@@ -122,5 +122,32 @@ TEST_F(EnginePulse, AFrozenSoundServerNeverKeepsTheEngineFromEnding) {
   }
 }
 
+TEST_F(EnginePulse, AfterTheSoundServerRestartsCaptureAndOutputComeBack) {
+  EngineRun run({cmd::Start{soundcard_start()}}, {}, nullptr, speaker.description);
+  ASSERT_TRUE(
+      run.wait_for([](const EngineState& e) { return e.status == "In ricezione" && e.audio_ok; }));
+
+  server.stop();
+  // Both stopped streams are shown: the capture's as the engine's error, the output's as the
+  // audio error.
+  ASSERT_TRUE(run.wait_for([](const EngineState& e) {
+    return e.error && e.error->rfind("Ingresso interrotto: ", 0) == 0;
+  }));
+  ASSERT_TRUE(run.wait_for([](const EngineState& e) {
+    return !e.audio_ok && e.audio_error &&
+           e.audio_error->rfind("Uscita audio interrotta: ", 0) == 0;
+  }));
+  EXPECT_TRUE(run.read([](const EngineState& e) { return e.source_started; }));
+
+  ASSERT_TRUE(server.restart()) << server.log();
+  ASSERT_TRUE(run.wait_for([](const EngineState& e) {
+    return !e.error && e.audio_ok && !e.audio_error && e.status == "In ricezione";
+  }));
+  // Blocks come again.
+  const std::uint64_t rows = run.read([](const EngineState& e) { return e.waterfall_version; });
+  ASSERT_TRUE(run.wait_for([&](const EngineState& e) { return e.waterfall_version > rows + 10; }));
+  EXPECT_TRUE(run.read([](const EngineState& e) { return e.receiving; }));
+}
+
 }  // namespace
 }  // namespace koral

@@ -50,10 +50,10 @@ Result<OpenedSource> open_file(const StartParams& p) {
                       .file_info = std::move(wav.file_info)};
 }
 
-Result<OpenedSource> open_receiver(const StartParams& p, std::span<const FpgaImage> fpga_images) {
+Result<OpenedSource> open_receiver(const StartParams& p) {
   Result<PerseusStart> opened =
       open_perseus(p.perseus_dll, p.sample_rate, p.lo_hz, p.perseus_atten_db, p.perseus_presel,
-                   p.iq_swap, p.perseus_preamp, p.perseus_dither, fpga_images);
+                   p.iq_swap, p.perseus_preamp, p.perseus_dither);
   if (!opened) return Failure{opened.error()};
   PerseusStart& start = opened.value();
   const double rate = start.sample_rate;
@@ -70,11 +70,6 @@ Result<OpenedSource> open_receiver(const StartParams& p, std::span<const FpgaIma
 }  // namespace
 
 Result<OpenedSource> open_source(const StartParams& params) {
-  return open_source_with_fpga_images(params, FPGA_IMAGES);
-}
-
-Result<OpenedSource> open_source_with_fpga_images(const StartParams& params,
-                                                  std::span<const FpgaImage> fpga_images) {
   switch (params.source) {
     case Source::Demo:
       return open_demo();
@@ -83,7 +78,7 @@ Result<OpenedSource> open_source_with_fpga_images(const StartParams& params,
     case Source::File:
       return open_file(params);
     case Source::Perseus:
-      return open_receiver(params, fpga_images);
+      return open_receiver(params);
   }
   return open_demo();
 }

@@ -62,9 +62,6 @@ struct OpenedSource {
 // again through it on a thread of its own.
 using SourceFactory = std::function<Result<OpenedSource>(const StartParams&)>;
 Result<OpenedSource> open_source(const StartParams& params);
-// The same with another table of the Perseus receiver's FPGA images.
-Result<OpenedSource> open_source_with_fpga_images(const StartParams& params,
-                                                  std::span<const FpgaImage> fpga_images);
 
 // The clock of a paced source (demonstration band, file); null for the others.
 PacingClock* pacing_clock(ActiveSource& source);

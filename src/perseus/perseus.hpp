@@ -25,23 +25,21 @@ struct FpgaImage {
   std::string_view name;  // the file is name + ".sbs", beside the driver library
   uint32_t sample_rate;   // Hz
   uint32_t block_bytes;   // driver buffer size, a whole number of 6-byte frames
-  // Handed to FpgaConfig unread. These bytes come with the driver's image files; the program
-  // gives them no meaning. Until they are known the receiver is not started: made-up bytes
-  // would be sent to a real receiver.
-  std::optional<std::array<uint8_t, 6>> descriptor;
+  // Handed to FpgaConfig unread: the bytes belong to the maker's image file of that name, and
+  // the program gives them no meaning.
+  std::array<uint8_t, 6> descriptor;
 };
 
 inline constexpr std::array<FpgaImage, 5> FPGA_IMAGES = {{
-    {"perseus48k24v31", 48000, 6144, std::nullopt},
-    {"perseus96k24v31", 96000, 12288, std::nullopt},
-    {"perseus192k24v31", 192000, 24576, std::nullopt},
-    {"perseus125k24v21", 125000, 12288, std::nullopt},
-    {"perseus250k24v21", 250000, 24576, std::nullopt},
+    {"perseus48k24v31", 48000, 6144, {0xE4, 0x37, 0x73, 0x7B, 0x9A, 0x6A}},
+    {"perseus96k24v31", 96000, 12288, {0x39, 0x18, 0x79, 0xF5, 0x90, 0x8C}},
+    {"perseus192k24v31", 192000, 24576, {0x7B, 0x39, 0x26, 0x75, 0x9F, 0x7B}},
+    {"perseus125k24v21", 125000, 12288, {0x45, 0x7C, 0xD4, 0x3A, 0x0E, 0xD4}},
+    {"perseus250k24v21", 250000, 24576, {0xCF, 0x4B, 0x9F, 0x02, 0xB2, 0x1E}},
 }};
 
 // The image for a sample rate, or null when the receiver has none for it.
-const FpgaImage* fpga_image_for_rate(uint32_t sample_rate,
-                                     std::span<const FpgaImage> images = FPGA_IMAGES);
+const FpgaImage* fpga_image_for_rate(uint32_t sample_rate);
 
 // The receiver's preselector filters 0..9, bounds included; filter 10 is the wide band.
 struct PreselectorFilter {
@@ -146,11 +144,10 @@ struct PerseusStart {
 
 // Brings the receiver up and starts streaming, or gives one message; whatever was loaded or
 // opened on the way is closed and freed before a failure is returned. An empty (or all
-// white-space) perseus_dll searches for the library. An image whose descriptor is not known is
-// refused before the library is loaded.
+// white-space) perseus_dll searches for the library.
 Result<PerseusStart> open_perseus(std::string_view perseus_dll, uint32_t sample_rate, double lo_hz,
                                   uint32_t atten_db, int32_t presel, bool iq_swap, bool preamp,
-                                  bool dither, std::span<const FpgaImage> images = FPGA_IMAGES);
+                                  bool dither);
 
 // The first usable perseususb.dll: beside the program, then in the usual install folders.
 std::optional<std::filesystem::path> find_perseus_dll();

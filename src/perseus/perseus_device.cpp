@@ -73,8 +73,8 @@ std::string fpga_failure(int32_t result, std::string_view image_name) {
 
 }  // namespace
 
-const FpgaImage* fpga_image_for_rate(uint32_t sample_rate, std::span<const FpgaImage> images) {
-  for (const auto& image : images) {
+const FpgaImage* fpga_image_for_rate(uint32_t sample_rate) {
+  for (const auto& image : FPGA_IMAGES) {
     if (image.sample_rate == sample_rate) return &image;
   }
   return nullptr;
@@ -176,7 +176,7 @@ void close_perseus(PerseusDevice& device) {
 
 Result<PerseusStart> open_perseus(std::string_view perseus_dll, uint32_t sample_rate, double lo_hz,
                                   uint32_t atten_db, int32_t presel, bool iq_swap, bool preamp,
-                                  bool dither, std::span<const FpgaImage> images) {
+                                  bool dither) {
   std::filesystem::path dll;
   if (const std::string_view given = trim(perseus_dll); !given.empty()) {
     // A relative path is made absolute here, so that the file checked below is the one loaded
@@ -201,15 +201,10 @@ Result<PerseusStart> open_perseus(std::string_view perseus_dll, uint32_t sample_
         "La perseususb.dll indicata è a 32 bit: serve quella a 64 bit (per esempio quella di SDR "
         "Console V3)"};
   }
-  const FpgaImage* image = fpga_image_for_rate(sample_rate, images);
+  const FpgaImage* image = fpga_image_for_rate(sample_rate);
   if (image == nullptr) {
     return Failure{"Frequenza di campionamento non disponibile per il Perseus: " +
                    std::to_string(sample_rate) + " Hz"};
-  }
-  if (!image->descriptor) {
-    return Failure{"Il programma non conosce ancora il descrittore a 6 byte dell'immagine FPGA " +
-                   std::string(image->name) +
-                   ".sbs: il Perseus non può essere avviato senza quei valori"};
   }
   const std::string image_file = std::string(image->name) + ".sbs";
   const std::filesystem::path image_path = std::filesystem::path(dll).replace_filename(image_file);
@@ -245,7 +240,7 @@ Result<PerseusStart> open_perseus(std::string_view perseus_dll, uint32_t sample_
   }
 
   std::array<uint8_t, 8> descriptor{};
-  std::copy(image->descriptor->begin(), image->descriptor->end(), descriptor.begin());
+  std::copy(image->descriptor.begin(), image->descriptor.end(), descriptor.begin());
   const std::string image_text = path_to_utf8(image_path);
   if (const int32_t fpga = device.entry.fpga_config(image_text.c_str(), descriptor.data());
       fpga != 0) {

@@ -18,7 +18,6 @@
 #include "engine/pipeline_signals.hpp"
 #include "perseus/perseus.hpp"
 #include "platform/utc.hpp"
-#include "support/fake_perseus/fake_fpga_images.hpp"
 #include "support/fake_perseus/fake_perseus.hpp"
 #include "support/in_child.hpp"
 #include "support/pulse_server.hpp"
@@ -849,7 +848,7 @@ struct FedPerseus {
 
   SourceFactory factory() {
     return [this](const StartParams& p) -> Result<OpenedSource> {
-      Result<OpenedSource> opened = open_source_with_fpga_images(p, test::FAKE_FPGA_IMAGES);
+      Result<OpenedSource> opened = open_source(p);
       if (!opened) return opened;
       auto [tx, rx] = make_channel<IqBlock>();
       for (std::size_t i = 0; i < queued_at_start; ++i) tx.send(IqBlock(960));

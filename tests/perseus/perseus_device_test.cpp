@@ -15,7 +15,7 @@
 
 #include "pe_bytes.hpp"
 #include "perseus/perseus.hpp"
-#include "support/fake_perseus/fake_fpga_images.hpp"
+#include "platform/path_text.hpp"
 #include "support/fake_perseus/fake_perseus.hpp"
 #include "support/temp_dir.hpp"
 
@@ -26,27 +26,23 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-// A new file in place of the old one, which stays intact for whoever has it loaded.
+// A new file in place of the old one, which stays intact under another name for whoever has it
+// loaded (Windows removes no library that is loaded, but renames one).
 void overwrite(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::remove(path);
+  std::filesystem::path aside = path;
+  aside += ".old";
+  std::filesystem::rename(path, aside);
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// What the driver receives as the descriptor of an image: its six bytes and two zero bytes.
-std::string descriptor_text(uint32_t rate) {
-  std::string text;
-  for (uint8_t b : *fpga_image_for_rate(rate, test::FAKE_FPGA_IMAGES)->descriptor) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%02X ", b);
-    text += digits;
-  }
-  return text + "00 00";
+// What the driver receives for an image: the path of its file and its descriptor, the maker's
+// six bytes followed by two zero bytes.
+std::string fpga_call(const test::FakePerseus& fake, const std::string& image,
+                      const std::string& descriptor) {
+  return "FpgaConfig(" + path_to_utf8(fake.folder() / (image + ".sbs")) + ", " + descriptor + ")";
 }
 
-std::string fpga_call(const test::FakePerseus& fake, const std::string& image, uint32_t rate) {
-  return "FpgaConfig(" + (fake.folder() / (image + ".sbs")).string() + ", " +
-         descriptor_text(rate) + ")";
-}
+constexpr const char* DESCRIPTOR_96K = "39 18 79 F5 90 8C 00 00";
 
 struct Options {
   uint32_t rate = 96000;
@@ -59,8 +55,7 @@ struct Options {
 };
 
 Result<PerseusStart> open(const std::string& dll, const Options& o = {}) {
-  return open_perseus(dll, o.rate, o.lo_hz, o.atten_db, o.presel, o.iq_swap, o.preamp, o.dither,
-                      test::FAKE_FPGA_IMAGES);
+  return open_perseus(dll, o.rate, o.lo_hz, o.atten_db, o.presel, o.iq_swap, o.preamp, o.dither);
 }
 
 IqBlock next_block(IqReceiver& iq) {
@@ -85,10 +80,11 @@ TEST(OpenPerseus, BringsTheReceiverUpStreamsAndClosesInOrder) {
   test::FakePerseus fake;
   auto started = open(fake.dll().string(), {.atten_db = 25, .preamp = true, .dither = true});
   ASSERT_TRUE(started) << started.error();
-  EXPECT_THAT(fake.calls(),
-              ElementsAre("Open", "FirmwareDownload(0)", fpga_call(fake, "perseus96k24v31", 96000),
-                          "SetAttenuator(2)", "SetPreselector(5)", "Sio(06 DB F9 7E 16)",
-                          "StartAsyncInput(12288)", "Sio(07 DB F9 7E 16)"));
+  EXPECT_THAT(
+      fake.calls(),
+      ElementsAre("Open", "FirmwareDownload(0)", fpga_call(fake, "perseus96k24v31", DESCRIPTOR_96K),
+                  "SetAttenuator(2)", "SetPreselector(5)", "Sio(06 DB F9 7E 16)",
+                  "StartAsyncInput(12288)", "Sio(07 DB F9 7E 16)"));
   EXPECT_EQ(started->sample_rate, 96000u);
   EXPECT_EQ(started->center_hz, 7030000.0);
   EXPECT_EQ(started->description, "Perseus – 96 kHz");
@@ -114,36 +110,21 @@ TEST(OpenPerseus, BringsTheReceiverUpStreamsAndClosesInOrder) {
   EXPECT_TRUE(fake.freed_by_program());
 }
 
-TEST(OpenPerseus, WithoutItsImagesDescriptorsTheReceiverIsNotStarted) {
-  // The program's own table holds no descriptor yet: nothing made up reaches the receiver.
-  for (const FpgaImage& image : FPGA_IMAGES) {
-    SCOPED_TRACE(image.name);
-    test::FakePerseus fake;
-    auto started = open_perseus(fake.dll().string(), image.sample_rate, 7030000.0, 0,
-                                AUTOMATIC_PRESELECTOR, false, false, false);
-    ASSERT_FALSE(started.ok());
-    EXPECT_EQ(started.error(),
-              "Il programma non conosce ancora il descrittore a 6 byte dell'immagine FPGA " +
-                  std::string(image.name) +
-                  ".sbs: il Perseus non può essere avviato senza quei valori");
-    EXPECT_THAT(fake.calls(), IsEmpty());
-  }
-}
-
 struct RateCase {
   uint32_t rate;
   const char* image;
+  const char* descriptor;  // as the maker's image file of that name needs it
   uint32_t block_bytes;
   const char* description;
 };
 
-TEST(OpenPerseus, PicksTheImageAndBufferOfTheRate) {
+TEST(OpenPerseus, PicksTheImageDescriptorAndBufferOfTheRate) {
   const RateCase cases[] = {
-      {48000, "perseus48k24v31", 6144, "Perseus – 48 kHz"},
-      {96000, "perseus96k24v31", 12288, "Perseus – 96 kHz"},
-      {192000, "perseus192k24v31", 24576, "Perseus – 192 kHz"},
-      {125000, "perseus125k24v21", 12288, "Perseus – 125 kHz"},
-      {250000, "perseus250k24v21", 24576, "Perseus – 250 kHz"},
+      {48000, "perseus48k24v31", "E4 37 73 7B 9A 6A 00 00", 6144, "Perseus – 48 kHz"},
+      {96000, "perseus96k24v31", "39 18 79 F5 90 8C 00 00", 12288, "Perseus – 96 kHz"},
+      {192000, "perseus192k24v31", "7B 39 26 75 9F 7B 00 00", 24576, "Perseus – 192 kHz"},
+      {125000, "perseus125k24v21", "45 7C D4 3A 0E D4 00 00", 12288, "Perseus – 125 kHz"},
+      {250000, "perseus250k24v21", "CF 4B 9F 02 B2 1E 00 00", 24576, "Perseus – 250 kHz"},
   };
   for (const auto& c : cases) {
     test::FakePerseus fake;
@@ -153,7 +134,7 @@ TEST(OpenPerseus, PicksTheImageAndBufferOfTheRate) {
     EXPECT_EQ(started->description, c.description);
     const auto calls = fake.calls();
     ASSERT_EQ(calls.size(), 8u);
-    EXPECT_EQ(calls[2], fpga_call(fake, c.image, c.rate));
+    EXPECT_EQ(calls[2], fpga_call(fake, c.image, c.descriptor));
     EXPECT_EQ(calls[6], "StartAsyncInput(" + std::to_string(c.block_bytes) + ")");
     EXPECT_EQ(next_block(started->iq).size(), c.block_bytes / 6) << c.rate;
   }
@@ -218,9 +199,10 @@ TEST(OpenPerseus, RetriesTheFirmwareTwice) {
   ASSERT_TRUE(started) << started.error();
   const auto calls = fake.calls();
   ASSERT_GE(calls.size(), 5u);
-  EXPECT_THAT(std::vector(calls.begin(), calls.begin() + 5),
-              ElementsAre("Open", "FirmwareDownload(0)", "FirmwareDownload(0)",
-                          "FirmwareDownload(0)", fpga_call(fake, "perseus96k24v31", 96000)));
+  EXPECT_THAT(
+      std::vector(calls.begin(), calls.begin() + 5),
+      ElementsAre("Open", "FirmwareDownload(0)", "FirmwareDownload(0)", "FirmwareDownload(0)",
+                  fpga_call(fake, "perseus96k24v31", DESCRIPTOR_96K)));
 }
 
 TEST(OpenPerseus, LoadsARelativePathFromTheCurrentFolder) {
@@ -231,7 +213,7 @@ TEST(OpenPerseus, LoadsARelativePathFromTheCurrentFolder) {
   std::filesystem::current_path(before);
   ASSERT_TRUE(started) << started.error();
   // The image path handed to the driver is absolute too.
-  EXPECT_EQ(fake.calls().at(2), fpga_call(fake, "perseus96k24v31", 96000));
+  EXPECT_EQ(fake.calls().at(2), fpga_call(fake, "perseus96k24v31", DESCRIPTOR_96K));
 }
 
 TEST(OpenPerseus, SearchesWhenTheConfiguredPathIsOnlySpace) {
@@ -369,7 +351,7 @@ TEST(OpenPerseus, ClosesAndFreesTheDriverAfterAFailedStep) {
     EXPECT_EQ(started.error(), c.message);
     std::vector<std::string> expected = c.calls;
     for (auto& call : expected) {
-      if (call == fpga) call = fpga_call(fake, "perseus96k24v31", 96000);
+      if (call == fpga) call = fpga_call(fake, "perseus96k24v31", DESCRIPTOR_96K);
     }
     EXPECT_THAT(fake.calls(), ElementsAreArray(expected)) << c.message;
     EXPECT_TRUE(fake.freed_by_program()) << c.message;

@@ -5,7 +5,9 @@
 
 #include "app/builtin_image.hpp"
 #include "app/data_folder.hpp"
+#include "platform/command_line.hpp"
 #include "platform/image/png.hpp"
+#include "platform/path_text.hpp"
 
 namespace koral {
 
@@ -42,9 +44,11 @@ WindowOptions main_window_options(bool screenshot_mode) {
 int run_main(int argc, char** argv, const AppMaker& make_app) {
   const std::filesystem::path folder = data_folder();
   move_legacy_folder(folder);
-  const std::vector<std::string> args(argv, argv + argc);
+  const std::vector<std::string> args = command_line_arguments(argc, argv);
   StartRequest request{.data_folder = folder, .screenshot_failed = std::make_shared<bool>(false)};
-  if (std::optional<std::string> path = screenshot_path_from(args)) request.screenshot_path = *path;
+  if (std::optional<std::string> text = screenshot_path_from(args)) {
+    request.screenshot_path = utf8_to_path(*text);
+  }
 
   const WindowOptions options = main_window_options(request.screenshot_path.has_value());
   const Status ran = run_shell(options, [&](ShellContext& shell) { return make_app(shell, request); });

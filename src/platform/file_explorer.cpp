@@ -32,19 +32,53 @@ std::filesystem::path absolute_path(const std::filesystem::path& path) {
 
 #if defined(_WIN32)
 
-bool open_in_explorer(const std::filesystem::path& path) {
-  // Windows paths cannot hold a quotation mark, so quoting keeps the path one argument.
-  std::wstring command = L"explorer \"" + absolute_path(path).wstring() + L"\"";
+namespace {
+
+// One argument as programs split their command line: in quotation marks, with the backslashes
+// before a quotation mark (and before the closing one) doubled.
+std::wstring quoted(const std::wstring& argument) {
+  std::wstring text = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    text += c;
+  }
+  text.append(backslashes * 2, L'\\');
+  return text + L"\"";
+}
+
+std::filesystem::path explorer_program() {
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return L"C:\\Windows\\explorer.exe";
+  return std::filesystem::path(std::wstring(folder, length)) / L"explorer.exe";
+}
+
+}  // namespace
+
+bool start_with_one_argument(const std::filesystem::path& program,
+                             const std::filesystem::path& argument) {
+  // The program is named by its full path, so that no search can start another of that name.
+  std::wstring command = quoted(program.wstring()) + L" " + quoted(argument.wstring());
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process)) {
     return false;
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return true;
+}
+
+bool open_in_explorer(const std::filesystem::path& path) {
+  return start_with_one_argument(explorer_program(), absolute_path(path));
 }
 
 #else

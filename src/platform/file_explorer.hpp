@@ -11,4 +11,11 @@ namespace koral {
 // involved, and the explorer inherits no file or handle of the program.
 bool open_in_explorer(const std::filesystem::path& path);
 
+#ifdef _WIN32
+// How the explorer is started: `program` with exactly one argument, quoted so that the
+// program's own reading of its command line gives back `argument` unchanged, not waited for.
+bool start_with_one_argument(const std::filesystem::path& program,
+                             const std::filesystem::path& argument);
+#endif
+
 }  // namespace koral

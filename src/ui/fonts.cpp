@@ -2,9 +2,13 @@
 
 #include <imgui.h>
 
+#include <map>
+#include <mutex>
+#include <string>
 #include <system_error>
 
-#include "platform/program_path.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/font_folders.hpp"
 
 namespace koral {
 
@@ -29,14 +33,32 @@ std::filesystem::path find_face(const char* file) {
   return {};
 }
 
+// A face file's bytes, read once for the whole run. The program reads the file itself and
+// hands the toolkit the bytes: the toolkit built with GCC opens a file name with the C
+// library, which reads it in the ANSI code page on Windows, so a folder named beyond it (a
+// user's name with an accent) would not be found. The atlases use the bytes without owning
+// them, so they stay for the process's life.
+const std::string* face_bytes(const std::filesystem::path& file) {
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, std::string> read;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (auto found = read.find(file); found != read.end()) return &found->second;
+  Result<std::string> bytes = read_whole_file(file);
+  if (!bytes || bytes.value().empty()) return nullptr;
+  return &read.emplace(file, std::move(bytes).value()).first->second;
+}
+
 ImFont* add_face(const std::filesystem::path& file, float size) {
   ImGuiIO& io = ImGui::GetIO();
   ImFontConfig config;
   config.OversampleH = 2;
   config.OversampleV = 1;
-  if (!file.empty()) {
-    if (ImFont* font =
-            io.Fonts->AddFontFromFileTTF(file.string().c_str(), size, &config, GLYPH_RANGES)) {
+  config.FontDataOwnedByAtlas = false;
+  if (const std::string* bytes = file.empty() ? nullptr : face_bytes(file)) {
+    // The toolkit only reads the bytes, though its call takes them as writable.
+    if (ImFont* font = io.Fonts->AddFontFromMemoryTTF(const_cast<char*>(bytes->data()),
+                                                      static_cast<int>(bytes->size()), size,
+                                                      &config, GLYPH_RANGES)) {
       return font;
     }
   }
@@ -46,22 +68,6 @@ ImFont* add_face(const std::filesystem::path& file, float size) {
 }
 
 }  // namespace
-
-std::vector<std::filesystem::path> font_folders() {
-  std::vector<std::filesystem::path> folders;
-  // A portable installation brings its fonts beside the program.
-  if (const std::optional<std::filesystem::path> own = program_folder()) {
-    folders.push_back(*own / "fonts");
-  }
-#ifdef _WIN32
-  folders.emplace_back("C:\\Windows\\Fonts");
-#else
-  folders.emplace_back("/usr/share/fonts/truetype/dejavu");
-  folders.emplace_back("/usr/share/fonts/TTF");
-  folders.emplace_back("/usr/local/share/fonts");
-#endif
-  return folders;
-}
 
 Fonts load_fonts() {
   const Faces faces{.sans = find_face("DejaVuSans.ttf"),

@@ -3,9 +3,6 @@
 // sign that the interface writes beside Latin-1.
 #pragma once
 
-#include <filesystem>
-#include <vector>
-
 struct ImFont;
 
 namespace koral {
@@ -27,9 +24,6 @@ struct Fonts {
 };
 
 inline constexpr float BODY_FONT_SIZE = 13.0f;
-
-// Where the three DejaVu faces are looked for, in order.
-std::vector<std::filesystem::path> font_folders();
 
 // Adds every size to the current toolkit context's atlas, before its first frame. Faces that
 // are not found are replaced by the toolkit's built-in font at the same size.

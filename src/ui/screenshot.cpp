@@ -34,7 +34,7 @@ CaptureDelivery screenshot_request(const ImageSlot& slot) {
 namespace {
 
 bool has_png_extension(const std::filesystem::path& path) {
-  const std::string ext = path.extension().string();
+  const std::string ext = path_to_utf8(path.extension());
   if (ext.size() != 4 || ext[0] != '.') return false;
   const std::string_view png = "png";
   for (std::size_t i = 0; i < 3; ++i) {

@@ -12,6 +12,7 @@
 
 #include "app/data_folder.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/path_text.hpp"
 #include "support/fifo.hpp"
 #include "support/plain_user.hpp"
 #include "support/scoped_env.hpp"
@@ -55,6 +56,16 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// A path as a JSON string holds it: UTF-8, with its backslashes (Windows' separators) doubled.
+std::string json_text(const std::filesystem::path& path) {
+  std::string text;
+  for (const char c : path_to_utf8(path)) {
+    if (c == '\\') text += '\\';
+    text += c;
+  }
+  return text;
+}
+
 TEST_F(SettingsFile, TheDefaultsAreWrittenByteForByte) {
   const std::string expected =
       "{\n"
@@ -83,7 +94,7 @@ TEST_F(SettingsFile, TheDefaultsAreWrittenByteForByte) {
       "  \"qth\": \"\",\n"
       "  \"grid\": \"\",\n"
       "  \"rec_folder\": \"" +
-      (folder() / "Recordings").string() +
+      json_text(folder() / "Recordings") +
       "\",\n"
       "  \"last_played\": \"\",\n"
       "  \"last_recorded\": \"\",\n"
@@ -425,7 +436,8 @@ TEST(Settings, OnlyTheFieldsAnEditChangedAreApplied) {
 TEST(Settings, DefaultsTakeTheRecordingsFolderFromTheDataFolder) {
   test::ScopedEnv appdata("APPDATA", "/srv/roaming");
   const Settings s = default_settings();
-  EXPECT_EQ(s.rec_folder, "/srv/roaming/KORALDEMIN/Recordings");
+  EXPECT_EQ(s.rec_folder,
+            path_to_utf8(std::filesystem::path("/srv/roaming") / "KORALDEMIN" / "Recordings"));
   EXPECT_EQ(default_settings(), s);
   EXPECT_EQ(default_settings(data_folder()), s);
 }

@@ -10,12 +10,35 @@
 namespace koral::demo_detail {
 namespace {
 
+// cos and sin of x where some C libraries lose the digits that matter, next to a multiple of
+// pi/2 (Windows' takes the argument modulo a pi of 66 bits): the argument reduced with pi/2 in
+// four parts in long double, the functions taken of the small remainder.
+CosSin reduced_reference(double x) {
+  const long double k = std::nearbyint(x / (std::numbers::pi / 2));
+  constexpr long double P1 = 1.57079632673412561417e+00L, P2 = 6.07710050630396597660e-11L,
+                        P3 = 2.02226624871116645580e-21L, P4 = 8.47842766036889956997e-32L;
+  const long double r = (((x - k * P1) - k * P2) - k * P3) - k * P4;
+  const auto c = static_cast<double>(std::cos(r));
+  const auto s = static_cast<double>(std::sin(r));
+  switch (((static_cast<int>(k) % 4) + 4) % 4) {
+    case 0:
+      return {c, s};
+    case 1:
+      return {-s, c};
+    case 2:
+      return {-c, -s};
+    default:
+      return {s, -c};
+  }
+}
+
 // The generator trusts a quick value only through rounds_safely, whose margin assumes the
 // quick error stays far below 2^-42 relative: hold it to 2^-46 against the library.
-void expect_close(double x) {
+void expect_close(double x, bool reduced = false) {
   const CosSin q = quick_cos_sin(x);
-  const double c = std::cos(x);
-  const double s = std::sin(x);
+  const CosSin reference = reduced ? reduced_reference(x) : CosSin{std::cos(x), std::sin(x)};
+  const double c = reference.cos;
+  const double s = reference.sin;
   EXPECT_LE(std::fabs(q.cos - c), std::fabs(c) * 0x1p-46 + 0x1p-82) << "cos of " << x;
   EXPECT_LE(std::fabs(q.sin - s), std::fabs(s) * 0x1p-46 + 0x1p-82) << "sin of " << x;
 }
@@ -42,7 +65,7 @@ TEST(QuickTrig, StaysCloseAtQuadrantEdges) {
       y = std::nextafter(y, -10.0);
     }
   }
-  for (const double x : points) expect_close(x);
+  for (const double x : points) expect_close(x, true);
 }
 
 // The noise takes logarithms of draws in [1e-12, 1), where the split at sqrt(1/2) and the

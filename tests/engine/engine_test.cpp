@@ -20,7 +20,7 @@
 #include "platform/utc.hpp"
 #include "support/fake_perseus/fake_perseus.hpp"
 #include "support/in_child.hpp"
-#include "support/pulse_server.hpp"
+#include "support/no_sound_server.hpp"
 #include "support/temp_dir.hpp"
 
 namespace koral {

@@ -47,7 +47,12 @@ TEST(AtomicFile, AFailedWriteLeavesTheFolderAsItWas) {
   std::filesystem::create_directory(dir / "callsigns.json");
   const Status over_folder = write_file_atomically(dir / "callsigns.json", "[]");
   ASSERT_FALSE(over_folder);
+#ifdef _WIN32
+  // Windows refuses a file's name for a folder as it refuses access.
+  EXPECT_TRUE(over_folder.error().ends_with(": Permesso negato")) << over_folder.error();
+#else
   EXPECT_TRUE(over_folder.error().ends_with(": È una cartella")) << over_folder.error();
+#endif
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"callsigns.json"});
   EXPECT_TRUE(std::filesystem::is_directory(dir / "callsigns.json"));
 
@@ -83,8 +88,19 @@ TEST(AtomicFile, AFileBeyondTheLimitIsNotRead) {
   EXPECT_FALSE(read_whole_file(huge, DATA_FILE_MAX_BYTES));
 }
 
+// Windows makes symbolic links only for administrators or in its developer mode, and Wine
+// makes none.
+bool makes_links(const test::TempDir& dir) {
+  std::error_code ec;
+  std::filesystem::create_symlink("nowhere", dir / "probe-link", ec);
+  if (ec) return false;
+  std::filesystem::remove(dir / "probe-link");
+  return true;
+}
+
 TEST(AtomicFile, WritesThroughALinkToItsTarget) {
   test::TempDir dir;
+  if (!makes_links(dir)) GTEST_SKIP() << "this system makes no symbolic links for this user";
   std::filesystem::create_directory(dir / "elsewhere");
   const auto target = dir.write("elsewhere/real.json", "old");
   // A relative link, then a link to that link.
@@ -164,12 +180,15 @@ TEST(AtomicFile, TemporaryFilesLeftByACrashGoAtTheNextSave) {
   // Not the program's own temporary files of this target: they stay.
   dir.write("callsigns.json.0123456789abcdef.tmp", "another target's");
   dir.write("settings.json.notes.tmp", "the user's");
+  std::vector<std::string> kept = {"callsigns.json.0123456789abcdef.tmp", "settings.json",
+                                   "settings.json.notes.tmp"};
+#ifndef _WIN32
+  // Windows' names do not differ by case: this one would be the first stale file.
   dir.write("settings.json.0123456789ABCDEF.tmp", "the user's");
+  kept.insert(kept.begin() + 2, "settings.json.0123456789ABCDEF.tmp");
+#endif
   ASSERT_TRUE(write_file_atomically(dir / "settings.json", "{}"));
-  EXPECT_EQ(
-      names_in(dir.path()),
-      (std::vector<std::string>{"callsigns.json.0123456789abcdef.tmp", "settings.json",
-                                "settings.json.0123456789ABCDEF.tmp", "settings.json.notes.tmp"}));
+  EXPECT_EQ(names_in(dir.path()), kept);
 }
 
 TEST(AtomicFile, SettingAsideMovesTheFileToItsBakAndLeavesEverythingElse) {
@@ -185,6 +204,7 @@ TEST(AtomicFile, SettingAsideMovesTheFileToItsBakAndLeavesEverythingElse) {
   EXPECT_EQ(test::read_file(dir / "settings.json.bak"), "bad");
 
   // Through a link: the target goes aside beside itself, and the link stays.
+  if (!makes_links(dir)) GTEST_SKIP() << "this system makes no symbolic links for this user";
   dir.write("real.json", "bad too");
   std::filesystem::create_symlink("real.json", file);
   EXPECT_TRUE(set_aside(file));

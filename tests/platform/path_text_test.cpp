@@ -4,16 +4,18 @@
 
 #include <string>
 
+#include "support/unicode_paths.hpp"
+
 namespace koral {
 namespace {
 
 TEST(PathText, ExactUtf8OnlyForPathsWhoseEveryCharacterIsUnicode) {
-  EXPECT_EQ(path_to_exact_utf8("/home/op/Registrazioni città/perseususb.dll"),
+  EXPECT_EQ(path_to_exact_utf8(test::utf8_path("/home/op/Registrazioni città/perseususb.dll")),
             "/home/op/Registrazioni città/perseususb.dll");
   EXPECT_EQ(path_to_exact_utf8(""), "");
-  // A name written in Latin-1 on an old file system is no UTF-8 text.
-  const std::filesystem::path latin1(std::string("/home/op/citt\xE0/perseususb.dll"));
-  EXPECT_EQ(path_to_exact_utf8(latin1), std::nullopt);
+  // A name written in Latin-1 on an old file system, or half a UTF-16 pair, is no Unicode text.
+  EXPECT_EQ(path_to_exact_utf8(test::path_not_unicode("/home/op/citt", "/perseususb.dll")),
+            std::nullopt);
 }
 
 }  // namespace

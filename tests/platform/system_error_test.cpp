@@ -14,11 +14,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What Windows reports for a name below a file and for a folder used as a file.
+#ifdef _WIN32
+constexpr const char* BELOW_A_FILE = "File o cartella inesistente";
+constexpr const char* FOLDER_AS_FILE = "Permesso negato";
+#else
+constexpr const char* BELOW_A_FILE = "Non è una cartella";
+constexpr const char* FOLDER_AS_FILE = "È una cartella";
+#endif
+
 TEST(SystemError, FailuresOfTheFileSystemReadInItalian) {
   test::TempDir dir;
   const fs::path file = dir.write("file", "x");
   fs::create_directory(dir / "folder");
+#ifndef _WIN32
+  // Windows makes symbolic links only for administrators or in its developer mode.
   fs::create_symlink("loop", dir / "loop");
+#endif
   const struct {
     const char* name;
     std::function<void(std::error_code&)> fail;
@@ -29,11 +41,13 @@ TEST(SystemError, FailuresOfTheFileSystemReadInItalian) {
       {"exists", [&](std::error_code& ec) { fs::create_directory(file, ec); },
        "Il file esiste già"},
       {"below a file", [&](std::error_code& ec) { fs::create_directory(file / "sub", ec); },
-       "Non è una cartella"},
+       BELOW_A_FILE},
       {"a folder", [&](std::error_code& ec) { fs::resize_file(dir / "folder", 0, ec); },
-       "È una cartella"},
+       FOLDER_AS_FILE},
+#ifndef _WIN32
       {"a link loop", [&](std::error_code& ec) { (void)fs::status(dir / "loop" / "x", ec); },
        "Troppi livelli di collegamenti simbolici"},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

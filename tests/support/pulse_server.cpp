@@ -11,27 +11,13 @@
 #include <fstream>
 #include <thread>
 
+#include "support/scoped_env.hpp"
+
 namespace koral::test {
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::optional<std::string> get_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
-}
-
-void restore_env(const char* name, const std::optional<std::string>& value) {
-  if (value) {
-    ::setenv(name, value->c_str(), 1);
-  } else {
-    ::unsetenv(name);
-  }
-}
-
-bool g_server_seen = false;
 
 bool can_connect(const std::string& socket_path) {
   sockaddr_un address{};
@@ -49,10 +35,10 @@ bool can_connect(const std::string& socket_path) {
 
 PulseServer::PulseServer(std::vector<NullSink> sinks)
     : sinks_(std::move(sinks)),
-      old_pulse_server_(get_env("PULSE_SERVER")),
-      old_runtime_dir_(get_env("XDG_RUNTIME_DIR")),
-      old_cookie_(get_env("PULSE_COOKIE")) {
-  g_server_seen = true;
+      old_pulse_server_(env_value("PULSE_SERVER")),
+      old_runtime_dir_(env_value("XDG_RUNTIME_DIR")),
+      old_cookie_(env_value("PULSE_COOKIE")) {
+  note_sound_server_started();
   socket_ = (folder_ / "native").string();
   std::ofstream script(folder_ / "server.pa");
   for (const NullSink& s : sinks_) {
@@ -67,9 +53,9 @@ PulseServer::PulseServer(std::vector<NullSink> sinks)
 
   start();
   const std::string home = folder_.path().string();
-  ::setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-  ::setenv("PULSE_COOKIE", (folder_ / "cookie").c_str(), 1);
+  set_env_value("PULSE_SERVER", "unix:" + socket_);
+  set_env_value("XDG_RUNTIME_DIR", home);
+  set_env_value("PULSE_COOKIE", (folder_ / "cookie").string());
 }
 
 void PulseServer::start() {
@@ -96,9 +82,9 @@ void PulseServer::start() {
 
 PulseServer::~PulseServer() {
   stop();
-  restore_env("PULSE_SERVER", old_pulse_server_);
-  restore_env("XDG_RUNTIME_DIR", old_runtime_dir_);
-  restore_env("PULSE_COOKIE", old_cookie_);
+  set_env_value("PULSE_SERVER", old_pulse_server_);
+  set_env_value("XDG_RUNTIME_DIR", old_runtime_dir_);
+  set_env_value("PULSE_COOKIE", old_cookie_);
 }
 
 std::string PulseServer::log() const { return read_file(folder_ / "server.log"); }
@@ -150,24 +136,6 @@ ChildProcess PulseServer::record(const std::string& source, unsigned channels, u
        "--rate=" + std::to_string(rate), "--channels=" + std::to_string(channels), "--no-remix",
        "--no-remap", file.string()},
       client_env(), folder_ / "pacat.log");
-}
-
-bool NoSoundServer::server_seen() { return g_server_seen; }
-
-NoSoundServer::NoSoundServer()
-    : old_pulse_server_(get_env("PULSE_SERVER")),
-      old_runtime_dir_(get_env("XDG_RUNTIME_DIR")),
-      old_cookie_(get_env("PULSE_COOKIE")) {
-  // The client still looks for its runtime folder and cookie: both stay in the test folder.
-  ::setenv("PULSE_SERVER", ("unix:" + (folder_ / "none").string()).c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", folder_.path().c_str(), 1);
-  ::setenv("PULSE_COOKIE", (folder_ / "cookie").c_str(), 1);
-}
-
-NoSoundServer::~NoSoundServer() {
-  restore_env("PULSE_SERVER", old_pulse_server_);
-  restore_env("XDG_RUNTIME_DIR", old_runtime_dir_);
-  restore_env("PULSE_COOKIE", old_cookie_);
 }
 
 std::vector<float> make_frames(unsigned channels, unsigned rate, double seconds,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/no_sound_server.hpp"
 #include "support/temp_dir.hpp"
 
 namespace koral::test {
@@ -76,27 +77,6 @@ class PulseServer {
   std::optional<std::string> old_runtime_dir_;
   std::optional<std::string> old_cookie_;
   int clips_ = 0;
-};
-
-// Points the test process at a sound server that does not exist, for as long as it lives.
-// The PulseAudio host keeps the last device list it read within a process when it cannot
-// reach a server, so a test without a server means something only in a process that has not
-// seen one; ctest runs every case in a process of its own.
-class NoSoundServer {
- public:
-  // True when a PulseServer has run earlier in this process.
-  static bool server_seen();
-
-  NoSoundServer();
-  ~NoSoundServer();
-  NoSoundServer(const NoSoundServer&) = delete;
-  NoSoundServer& operator=(const NoSoundServer&) = delete;
-
- private:
-  TempDir folder_;
-  std::optional<std::string> old_pulse_server_;
-  std::optional<std::string> old_runtime_dir_;
-  std::optional<std::string> old_cookie_;
 };
 
 // Interleaved frames of `seconds` at `rate`; channel c at time t holds value(c, t).

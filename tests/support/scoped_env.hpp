@@ -6,6 +6,11 @@
 
 namespace koral::test {
 
+// The variable's value (UTF-8), nothing when it is not set.
+std::optional<std::string> env_value(const std::string& name);
+// Sets the variable, or unsets it for a value of nothing.
+void set_env_value(const std::string& name, const std::optional<std::string>& value);
+
 class ScopedEnv {
  public:
   // A value of nothing unsets the variable.

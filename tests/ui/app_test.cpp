@@ -11,7 +11,7 @@
 #include "platform/utc.hpp"
 #include "support/fifo.hpp"
 #include "support/gui/fake_shell.hpp"
-#include "support/pulse_server.hpp"
+#include "support/no_sound_server.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/frame.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "platform/image/png.hpp"
 #include "support/gui/fake_shell.hpp"
-#include "support/pulse_server.hpp"
+#include "support/no_sound_server.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app.hpp"
 

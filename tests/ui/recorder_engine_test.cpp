@@ -12,7 +12,7 @@
 #include "platform/path_text.hpp"
 #include "platform/utc.hpp"
 #include "support/gui/fake_shell.hpp"
-#include "support/pulse_server.hpp"
+#include "support/no_sound_server.hpp"
 #include "support/recording_check.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app.hpp"

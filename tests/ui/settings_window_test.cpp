@@ -11,8 +11,9 @@
 #include "asking_dialogs.hpp"
 #include "scripted_dialogs.hpp"
 #include "platform/path_text.hpp"
-#include "support/pulse_server.hpp"
+#include "support/no_sound_server.hpp"
 #include "support/scoped_env.hpp"
+#include "support/unicode_paths.hpp"
 
 namespace koral {
 namespace {
@@ -465,8 +466,8 @@ TEST(SettingsWindow, BrowsingForTheLibrary) {
       {.outcome = DialogOutcome::Cancelled},
       {.outcome = DialogOutcome::Unavailable},
       {.outcome = DialogOutcome::Chosen,
-       .path = std::filesystem::path(std::string("/mnt/citt\xE0/perseususb.dll"))},
-      {.outcome = DialogOutcome::Chosen, .path = "/opt/città/perseususb.dll"},
+       .path = test::path_not_unicode("/mnt/citt", "/perseususb.dll")},
+      {.outcome = DialogOutcome::Chosen, .path = test::utf8_path("/opt/città/perseususb.dll")},
   };
   for (int i = 0; i < 2; ++i) {
     apply_settings_requests(b.app, {.browse_dll = true});
@@ -501,6 +502,9 @@ TEST(SettingsWindow, TheLibrarysDialogStartsInTheFolderOfTheLibraryChosen) {
 }
 
 TEST(SettingsWindow, WithoutADisplayTheSystemsDialogIsUnavailableAndNothingChanges) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows program always has its desktop: there is no run without a display";
+#endif
   test::ScopedEnv no_display("DISPLAY", std::nullopt);
   test::ScopedEnv no_wayland("WAYLAND_DISPLAY", std::nullopt);
   test::BareApp b;

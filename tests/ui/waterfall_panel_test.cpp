@@ -10,7 +10,7 @@
 
 #include "support/gui/fake_shell.hpp"
 #include "support/gui/screen.hpp"
-#include "support/pulse_server.hpp"
+#include "support/no_sound_server.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app.hpp"
 #include "ui/central_panel.hpp"

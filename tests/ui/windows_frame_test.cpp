@@ -12,7 +12,7 @@
 #include "support/gui/fake_shell.hpp"
 #include "support/gui/gui_input.hpp"
 #include "support/gui/screen.hpp"
-#include "support/pulse_server.hpp"
+#include "support/no_sound_server.hpp"
 #include "ui/app.hpp"
 #include "ui/call_windows.hpp"
 #include "ui/colour.hpp"

@@ -227,7 +227,12 @@ TEST(WavReader, OpensOnlyARegularFileAndSaysWhyInItalian) {
       {"missing", dir / "missing.wav", "Impossibile aprire il file: File o cartella inesistente"},
       {"folder", dir / "folder.wav", "Impossibile aprire il file: È una cartella"},
       {"below a file", dir.write("plain", "x") / "f.wav",
+#ifdef _WIN32
+       // Windows reports a name below a file as a path that is not there.
+       "Impossibile aprire il file: File o cartella inesistente"},
+#else
        "Impossibile aprire il file: Non è una cartella"},
+#endif
   };
   // Opening a pipe nobody writes to would wait for ever.
   if (have_fifo)

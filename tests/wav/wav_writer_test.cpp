@@ -361,6 +361,10 @@ TEST(WavWriter, AContinuationsQtrNamesItsOwnStart) {
 }
 
 TEST(WavWriter, RecordingEndsWhenTheContinuationCannotBeCreated) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps a folder that holds an open file from being removed, which is "
+                  "how this test makes the continuation fail";
+#endif
   test::TempDir dir;
   const auto folder = dir / "gone";
   std::filesystem::create_directory(folder);

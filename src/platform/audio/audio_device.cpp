@@ -166,6 +166,12 @@ AudioDevice device_from_info(unsigned id, const RtAudio::DeviceInfo& info) {
   device.sample_rates = info.sampleRates;
   std::sort(device.sample_rates.begin(), device.sample_rates.end());
   device.preferred_rate = info.preferredSampleRate;
+#if defined(_WIN32)
+  // WASAPI's shared mode runs every device at the format the user set for it, and the library
+  // offers the other rates by resampling: a capture at another rate would be resampled I/Q,
+  // not the receiver's own band. Only the device's own rate is a real one.
+  if (device.preferred_rate != 0) device.sample_rates = {device.preferred_rate};
+#endif
   for (const FormatBit& f : FORMAT_BITS) {
     if ((info.nativeFormats & f.bit) != 0) device.formats.push_back(f.format);
   }

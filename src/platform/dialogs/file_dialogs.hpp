@@ -1,4 +1,5 @@
-// Native file dialogs (GTK 3 here): open one file, choose a folder, save a file. Each one is
+// Native file dialogs (the common item dialogs on Windows, GTK 3 elsewhere): open one file,
+// choose a folder, save a file. Each one is
 // modal and runs on the GUI thread until the user answers; the rest of the program sees only
 // paths and outcomes.
 #pragma once
@@ -38,9 +39,10 @@ struct SaveDialogResult {
 };
 
 // Starts the dialog toolkit once, on the calling (GUI) thread; false when there is no display
-// server. Of the C library's locale it takes only the language of messages from the
-// environment: the dialogs speak the user's language, and numbers are still written with a
-// decimal point. Later calls after a success return at once.
+// server (on Windows: when the thread cannot be a single-threaded COM apartment). Of the C
+// library's locale it takes only the language of messages from the environment: the dialogs
+// speak the user's language, and numbers are still written with a decimal point. Later calls
+// after a success return at once.
 bool dialogs_available();
 
 // One existing file through `filter`, starting in `folder` when given.
@@ -57,7 +59,9 @@ SaveDialogResult save_file_dialog(
     std::string_view title, const FileFilter& filter, std::string_view proposed_name,
     const std::optional<std::filesystem::path>& folder = std::nullopt);
 
-// The toolkit's pattern for an extension in any case: "wav" gives "*.[wW][aA][vV]".
+#ifndef _WIN32
+// GTK's pattern for an extension in any case: "wav" gives "*.[wW][aA][vV]".
 std::string any_case_pattern(std::string_view extension);
+#endif
 
 }  // namespace koral::native_dialogs

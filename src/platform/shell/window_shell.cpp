@@ -12,9 +12,15 @@
 #include <string>
 #include <utility>
 
+#include "platform/gui_thread.hpp"
 #include "platform/leak_checks.hpp"
 #include "platform/shell/shell_keys.hpp"
 #include "platform/shell/window_level.hpp"
+
+#ifndef GL_CLAMP_TO_EDGE
+// Windows' OpenGL header stops at version 1.1; the driver has the later value all the same.
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
 
 #if defined(KORAL_LEAK_CHECKS) && !defined(_WIN32)
 #include <dlfcn.h>
@@ -411,6 +417,8 @@ void set_icon(GLFWwindow* window, const std::optional<RgbaImage>& icon) {
 }  // namespace
 
 Status run_shell(const WindowOptions& options, const AppFactory& factory) {
+  // Before anything can show a file dialog or list the sound cards.
+  const GuiThreadApartment apartment;
   GlfwSession session;
   if (!session.started()) return shell_failure("sistema delle finestre non disponibile");
 

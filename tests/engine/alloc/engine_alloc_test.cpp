@@ -8,7 +8,7 @@
 
 #include "engine/engine_harness.hpp"
 #include "support/alloc/allocation_count.hpp"
-#include "support/pulse_server.hpp"
+#include "support/no_sound_server.hpp"
 #include "support/temp_dir.hpp"
 
 namespace koral {

@@ -17,7 +17,11 @@
 #include "perseus/perseus_driver.hpp"
 #include "support/fake_perseus/fake_driver_exports.hpp"
 
+#ifdef _WIN32
+#define FAKE_EXPORT extern "C" __declspec(dllexport)
+#else
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/argument_file.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -42,21 +43,7 @@ class FakeExplorer {
 
   // The arguments of its run, once it has made one.
   std::optional<std::vector<std::string>> arguments(std::chrono::seconds limit = 20s) const {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (std::filesystem::exists(folder_ / "args")) {
-        const std::string bytes = test::read_file(folder_ / "args");
-        std::vector<std::string> args;
-        std::size_t start = 0;
-        for (std::size_t nul; (nul = bytes.find('\0', start)) != std::string::npos;
-             start = nul + 1) {
-          args.push_back(bytes.substr(start, nul - start));
-        }
-        return args;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return std::nullopt;
+    return test::wait_for_arguments(folder_ / "args", limit);
   }
 
   // The descriptors of its run; call once arguments() has come.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need; does nothing when all are present.
+# Packages named as arguments are installed with them (the Windows build's, say).
 set -euo pipefail
 
 packages=(
@@ -20,6 +21,7 @@ packages=(
   xvfb xdotool x11-xkb-utils locales
   # a window manager for the tests of the window's stacking level
   openbox
+  "$@"
 )
 
 missing=()

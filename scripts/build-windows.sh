@@ -133,14 +133,17 @@ EOF
            misc/cpp/imgui_stdlib.cpp backends/imgui_impl_glfw.cpp backends/imgui_impl_opengl3.cpp" \
      install)
 
-  say "FFTW (single precision)"
-  # Windows' malloc does not align to the 32 bytes of AVX: FFTW aligns its own blocks.
+  say "FFTW (single precision), beside the others"
+  # The longest of the builds, mostly its configure and its many small files, runs beside the
+  # rest. Windows' malloc does not align to the 32 bytes of AVX: FFTW aligns its own blocks.
   mkdir -p "$work/fftw"
   (cd "$work/fftw" &&
-   logged "$log" "$(src_of fftw3)/configure" --host=$triplet CC="$cc" CFLAGS="-O3 ${flags#-O2 }" \
-     --prefix="$stage" --enable-static --disable-shared --enable-float --enable-sse2 --enable-avx \
-     --enable-avx2 --with-our-malloc --disable-fortran --disable-doc &&
-   logged "$log" make -j "$jobs" && logged "$log" make install)
+   logged "$work/fftw.log" "$(src_of fftw3)/configure" --host=$triplet CC="$cc" \
+     CFLAGS="-O3 ${flags#-O2 }" --prefix="$stage" --enable-static --disable-shared \
+     --enable-float --enable-sse2 --enable-avx --enable-avx2 --with-our-malloc --disable-fortran \
+     --disable-doc &&
+   logged "$work/fftw.log" make -j "$jobs" && logged "$work/fftw.log" make install) &
+  local fftw=$!
 
   say "RtAudio (WASAPI)"
   local rtaudio; rtaudio=$(src_of rtaudio)
@@ -182,6 +185,7 @@ EOF
     -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_INSTALL_DOCS=OFF
   cmake_build json "$(src_of nlohmann-json3)" -DJSON_BuildTests=OFF -DJSON_Install=ON
 
+  wait "$fftw" || return 1
   printf '%s\n' "${sources[@]}" >"$stage/versions.txt"
   rm -rf "$work"
   # Builds for other versions or an older script are of no further use.
@@ -230,6 +234,7 @@ if [[ $run_tests -eq 1 ]]; then
   export DISPLAY=":$(head -n 1 "$run_dir/display")"
   export KORAL_WINEPREFIX="$run_dir/prefix"
   booted=$(date +%s%N)
+  mkdir -p "$KORAL_WINEPREFIX"
   WINEPREFIX="$KORAL_WINEPREFIX" "$wineserver" -p
   WINEPREFIX="$KORAL_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
     "$wine" wineboot --init </dev/null >"$run_dir/wineboot.log" 2>&1

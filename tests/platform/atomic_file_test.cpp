@@ -47,12 +47,7 @@ TEST(AtomicFile, AFailedWriteLeavesTheFolderAsItWas) {
   std::filesystem::create_directory(dir / "callsigns.json");
   const Status over_folder = write_file_atomically(dir / "callsigns.json", "[]");
   ASSERT_FALSE(over_folder);
-#ifdef _WIN32
-  // Windows refuses a file's name for a folder as it refuses access.
-  EXPECT_TRUE(over_folder.error().ends_with(": Permesso negato")) << over_folder.error();
-#else
   EXPECT_TRUE(over_folder.error().ends_with(": È una cartella")) << over_folder.error();
-#endif
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"callsigns.json"});
   EXPECT_TRUE(std::filesystem::is_directory(dir / "callsigns.json"));
 

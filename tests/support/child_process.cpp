@@ -23,18 +23,6 @@ std::string env_key(const std::string& entry) { return entry.substr(0, entry.fin
 
 }  // namespace
 
-std::string ExitStatus::describe() const {
-  switch (how) {
-    case How::Exited:
-      return "exit status " + std::to_string(value);
-    case How::Signalled:
-      return "ended by signal " + std::to_string(value);
-    case How::TimedOut:
-      return "still running at the time limit (killed)";
-  }
-  return "?";
-}
-
 ChildProcess ChildProcess::spawn(const std::vector<std::string>& argv,
                                  const std::vector<std::string>& extra_env,
                                  const std::filesystem::path& log) {

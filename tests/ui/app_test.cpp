@@ -182,7 +182,7 @@ TEST_F(AppTest, AnExitBeforeTheFirstFullPublicationKeepsTheStoredCallList) {
 // Pipes (and devices, the same to a save) where the program's files should be: read, a pipe
 // would wait for a writer; replaced, it would be gone.
 TEST_F(AppTest, ASettingsOrCallsFileThatIsAPipeIsNeitherLoadedNorReplaced) {
-  ASSERT_TRUE(test::make_fifo(dir / "pipe"));
+  if (!test::make_fifo(dir / "pipe")) GTEST_SKIP() << "this system has no named pipes in files";
   std::filesystem::create_symlink("pipe", dir / "settings.json");
   ASSERT_TRUE(test::make_fifo(dir / "callsigns.json"));
   std::unique_ptr<App> app = make();

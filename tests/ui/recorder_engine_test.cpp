@@ -169,7 +169,9 @@ TEST_F(RecorderEngine, ARecordingFolderThatCannotBeExaminedEndsInTheEnginesMessa
   ASSERT_TRUE(frames_until([&](const EngineState& s) {
     return s.starts_taken >= app->starts_sent && s.source_started;
   }));
-  std::filesystem::create_directory_symlink("loop", dir / "loop");
+  std::error_code linked;
+  std::filesystem::create_directory_symlink("loop", dir / "loop", linked);
+  if (linked) GTEST_SKIP() << "this system makes no symbolic links for this user";
   app->settings.rec_folder = path_to_utf8(dir / "loop" / "Recordings");
   act(RecorderAction::Rec);
   ASSERT_TRUE(frames_until([](const EngineState& s) { return s.error.has_value(); }));

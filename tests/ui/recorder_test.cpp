@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <variant>
@@ -12,6 +13,7 @@
 #include "bare_app.hpp"
 #include "platform/path_text.hpp"
 #include "support/plain_user.hpp"
+#include "support/unicode_paths.hpp"
 #include "ui/source_start.hpp"
 
 namespace koral {
@@ -61,6 +63,10 @@ TEST(FreeRecordingPath, ANameInUseGetsTheNextFreeNumberBeforeTheExtension) {
 // Folders whose entries cannot be examined: a link that leads to itself, a folder the user may
 // not search, a name too long for the system. No name's status can be read there.
 TEST(FreeRecordingPath, ANameWhoseStatusCannotBeReadIsLeftToTheEngine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "its folders that cannot be examined are a loop of symbolic links and a folder "
+                  "without permission bits, which Windows does not make for this user";
+#endif
   test::TempDir dir;
   const std::string name = "20240305_070809Z_7030kHz.wav";
   std::filesystem::create_directory_symlink("loop", dir / "loop");
@@ -401,9 +407,14 @@ TEST_F(Recorder, ARenameTheFileSystemRefusesChangesNothing) {
 // A name in a legacy encoding is no Unicode text: kept as text with its characters replaced, it
 // would name another folder or file than the one chosen.
 TEST_F(Recorder, EachDialogRefusesAPathThatIsNotUnicode) {
-  const std::filesystem::path odd = b.dir / std::string("citt\xE0");
-  std::filesystem::create_directory(odd);
-  const auto played = b.dir.write(std::string("citt\xE0/band.wav"), "RIFF");
+  const std::filesystem::path odd =
+      test::path_not_unicode(path_to_utf8(b.dir.path()) + "/citt", "");
+  std::error_code made;
+  std::filesystem::create_directory(odd, made);
+  // Wine keeps Windows' names in UTF-8, which has no form for half a UTF-16 pair.
+  if (made) GTEST_SKIP() << "this file system keeps no name that is no Unicode text";
+  const auto played = odd / "band.wav";
+  std::ofstream(played, std::ios::binary) << "RIFF";
   const auto old = b.dir.write("20240305_070809Z_7030kHz.wav", "recording");
   b.app.settings.last_recorded = text_of(old);
   const Settings before = b.app.settings;

@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+#ifndef _WIN32
 // The targets of the descriptors that a program started by this process finds open, as
 // `ls -l` shows them.
 std::string descriptors_of_a_started_program() {
@@ -28,8 +29,12 @@ std::string descriptors_of_a_started_program() {
   EXPECT_TRUE(listed.status.exited_with(0)) << listed.status.describe();
   return listed.out;
 }
+#endif
 
 TEST(WavFiles, AProgramStartedMeanwhileInheritsNeitherThePlayedNorTheRecordedFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a started program's open files are read in Linux's /proc";
+#else
   test::TempDir dir;
   const auto played = dir / "played.wav";
   Result<WavWriter> made = create_wav(played, 8000, {});
@@ -46,6 +51,7 @@ TEST(WavFiles, AProgramStartedMeanwhileInheritsNeitherThePlayedNorTheRecordedFil
   EXPECT_THAT(fds, Not(HasSubstr(played.string()))) << fds;
   EXPECT_THAT(fds, Not(HasSubstr(recorded.string()))) << fds;
   ASSERT_TRUE(finalize_wav(std::move(recording).value()).ok());
+#endif
 }
 
 // Bytes numbered from `first` (modulo 251), so that any byte out of its place shows.
@@ -81,6 +87,7 @@ TEST(WavFiles, AfterAWriteThatFailedNothingMoreReachesTheFile) {
     EXPECT_EQ(writer.write(numbered_bytes(offered, 3000)), std::errc::file_too_large);
     EXPECT_EQ(writer.flush(), std::errc::file_too_large);
   });
+  if (status.exited_with(test::CHILD_SKIPPED)) GTEST_SKIP() << "the child could not do its work";
   ASSERT_TRUE(status.exited_with(0)) << status.describe();
   EXPECT_TRUE(test::read_file(path) == as_text(numbered_bytes(0, 20000)))
       << test::read_file(path).size() << " bytes";

@@ -142,6 +142,7 @@ TEST(WavRecorderShortOfMemory, EveryFrameThatReachedTheDiskStaysInAValidFile) {
       }
     }
   });
+  if (status.exited_with(test::CHILD_SKIPPED)) GTEST_SKIP() << "the child could not do its work";
   EXPECT_TRUE(status.exited_with(0)) << status.describe();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "support/child_process.hpp"
 #include "support/pulse_server.hpp"
 #include "support/temp_dir.hpp"
+#include "wine_prefix.hpp"
 
 namespace koral {
 namespace {
@@ -53,28 +55,18 @@ class WineAudio : public testing::Test {
     ASSERT_TRUE(fs::is_regular_file(*probe)) << *probe;
     program = *probe;
     ASSERT_TRUE(pulse.ready()) << pulse.log();
-    const test::ExitStatus booted = run({"wineboot", "--init"}, temp / "wineboot.txt");
-    ASSERT_TRUE(booted.exited_with(0)) << test::read_file(temp / "wineboot.txt");
+    wine_prefix = std::make_unique<test::FreshWinePrefix>(WINE, temp.path(), "");
+    ASSERT_TRUE(wine_prefix->ready()) << wine_prefix->log();
   }
 
-  void TearDown() override {
-    if (program.empty()) return;
-    run({"--kill-server"}, temp / "wineserver.txt");
-  }
-
-  // Wine with the test's prefix and sound server; "--kill-server" ends the prefix's server.
-  test::ExitStatus run(std::vector<std::string> args, const fs::path& out) {
+  // Wine with the test's prefix and sound server.
+  test::ExitStatus run(const std::vector<std::string>& args, const fs::path& out) {
     test::SpawnOptions options;
-    if (!args.empty() && args.front() == "--kill-server") {
-      options.argv = {(fs::path(WINE).parent_path() / "wineserver").string(), "-k"};
-    } else {
-      options.argv = {WINE};
-      options.argv.insert(options.argv.end(), args.begin(), args.end());
-    }
+    options.argv = {WINE};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
     options.env_set = pulse.client_env();
-    options.env_set.push_back("WINEPREFIX=" + (temp / "prefix").string());
-    options.env_set.push_back("WINEDEBUG=-all");
-    options.env_set.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+    const std::vector<std::string> wine_env = wine_prefix->env();
+    options.env_set.insert(options.env_set.end(), wine_env.begin(), wine_env.end());
     options.env_unset = {"DISPLAY"};
     options.stdout_file = out;
     options.stderr_file = temp / "stderr.txt";
@@ -99,6 +91,7 @@ class WineAudio : public testing::Test {
 
   test::TempDir temp;
   fs::path program;
+  std::unique_ptr<test::FreshWinePrefix> wine_prefix;
   int runs_ = 0;
   test::PulseServer pulse{
       {test::NullSink{.name = "out", .description = "Uscita"},

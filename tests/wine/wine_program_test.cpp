@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "support/unicode_paths.hpp"
 #include "support/x11_tools.hpp"
 #include "support/xvfb_server.hpp"
+#include "wine_prefix.hpp"
 
 namespace koral {
 namespace {
@@ -69,37 +71,16 @@ class WineProgram : public testing::Test {
     fs::create_directories(folder.parent_path());
     fs::copy(program->parent_path(), folder, fs::copy_options::recursive);
     ASSERT_TRUE(xvfb.ready()) << xvfb.log();
-    prefix = temp / "prefix";
-    // A fresh prefix, made before the program starts, so that its making is not timed with it.
     // Its desktop is started on the test's display: the windows of all its programs need it.
-    test::SpawnOptions boot;
-    boot.argv = {WINE, "wineboot", "--init"};
-    boot.env_set = wine_env();
-    boot.env_set.push_back("DISPLAY=" + xvfb.display());
-    boot.stdout_file = temp / "wineboot.txt";
-    boot.stderr_file = temp / "wineboot.txt";
-    test::ChildProcess booting = test::ChildProcess::spawn(boot);
-    ASSERT_TRUE(booting.wait(120s).exited_with(0)) << test::read_file(temp / "wineboot.txt");
-  }
-
-  void TearDown() override {
-    if (prefix.empty()) return;
-    // The prefix's server and services end with the test.
-    test::SpawnOptions end;
-    end.argv = {(fs::path(WINE).parent_path() / "wineserver").string(), "-k"};
-    end.env_set = wine_env();
-    test::ChildProcess::spawn(end).wait(30s);
-  }
-
-  std::vector<std::string> wine_env() const {
-    return {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
+    wine_prefix = std::make_unique<test::FreshWinePrefix>(WINE, temp.path(), xvfb.display());
+    ASSERT_TRUE(wine_prefix->ready()) << wine_prefix->log();
   }
 
   std::unique_ptr<test::ProgramRun> start(const std::string& display,
                                           const std::vector<std::string>& args = {}) {
     test::ProgramSurroundings around;
     around.display = display;
-    around.env_set = wine_env();
+    around.env_set = wine_prefix->env();
     std::vector<std::string> wine_args = {windows_path(folder / "koraldemin.exe")};
     wine_args.insert(wine_args.end(), args.begin(), args.end());
     auto run = std::make_unique<test::ProgramRun>(WINE, wine_args, around);
@@ -109,7 +90,7 @@ class WineProgram : public testing::Test {
 
   // %APPDATA%\KORALDEMIN of the prefix's user.
   fs::path data_folder() const {
-    for (const auto& user : fs::directory_iterator(prefix / "drive_c" / "users")) {
+    for (const auto& user : fs::directory_iterator(wine_prefix->path() / "drive_c" / "users")) {
       const fs::path roaming = user.path() / "AppData" / "Roaming";
       if (user.path().filename() != "Public" && fs::is_directory(roaming)) {
         return roaming / "KORALDEMIN";
@@ -121,7 +102,7 @@ class WineProgram : public testing::Test {
   test::TempDir temp;
   test::XvfbServer xvfb;
   fs::path folder;
-  fs::path prefix;
+  std::unique_ptr<test::FreshWinePrefix> wine_prefix;
 };
 
 // The picture's mean colour over blocks of 40 x 40 pixels.

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/settings.hpp"
 #include "engine/call_list.hpp"
@@ -77,6 +79,13 @@ TEST_F(DataFiles, AFileThatDidNotLoadAtStartIsKeptAsItsBakAndSaid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+#ifdef _WIN32
+    if (c.unreadable) {
+      // Windows' rights are no permission bits that a test can take away from itself.
+      std::printf("not laid out on Windows: %s\n", c.name);
+      continue;
+    }
+#endif
     const fs::path file = dir / c.file;
     const fs::path backup = dir / (c.file + ".bak");
     dir.write(c.file, c.bytes);
@@ -155,6 +164,18 @@ TEST_F(DataFiles, ASaveThatFailsIsSaidOnTheStatusLineAtTheAutomaticSave) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+#ifdef _WIN32
+    // Windows' rights are no permission bits, and it makes symbolic links only for
+    // administrators or in its developer mode: those cases are laid out on Linux alone.
+    std::error_code no_links, ignored;
+    fs::create_symlink("probe", dir / "probe-link", no_links);
+    fs::remove(dir / "probe-link", ignored);
+    if (c.as_user ||
+        (std::string_view(c.name).find("link") != std::string_view::npos && no_links)) {
+      std::printf("not laid out on Windows: %s\n", c.name);
+      continue;
+    }
+#endif
     c.place();
     std::unique_ptr<App> app = make();
     EXPECT_EQ(app->status_line, "");

@@ -1,11 +1,14 @@
 #include "wav/wav_writer.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <limits>
@@ -208,6 +211,10 @@ TEST(WavWriter, ARecordingCutShortKeepsAllButItsLastSecond) {
 // or where the file lives in memory anyway.
 std::optional<std::uint64_t> dirty_pages(const std::filesystem::path& file, std::uint64_t from,
                                          std::uint64_t to) {
+#ifdef _WIN32
+  (void)file, (void)from, (void)to;
+  return std::nullopt;  // Windows tells no file's pages that wait
+#else
   struct Range {
     std::uint64_t off, len;
   } range{from, to - from};
@@ -223,6 +230,7 @@ std::optional<std::uint64_t> dirty_pages(const std::filesystem::path& file, std:
   ::close(fd);
   if (r != 0) return std::nullopt;
   return stat.dirty + stat.writeback;
+#endif
 }
 
 TEST(WavWriter, ARecordingsDataAreOnTheDiskEverySecond) {

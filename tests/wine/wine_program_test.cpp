@@ -4,6 +4,7 @@
 // keys and its close, and a machine without a display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -201,6 +202,32 @@ TEST_F(WineProgram, KeysTuneAndZoomAndAWindowManagersCloseSavesTheSettings) {
   EXPECT_EQ(saved.filter_bw, defaults.filter_bw * 1.12f * 1.12f);
   EXPECT_DOUBLE_EQ(saved.hz_per_px, defaults.hz_per_px * 2.0 / 3.0);
   EXPECT_TRUE(fs::is_regular_file(data / "callsigns.json"));
+}
+
+TEST_F(WineProgram, AlwaysOnTopKeepsTheWindowAboveTheOthersUnderAWindowManager) {
+  test::WindowManager manager(xvfb);
+  ASSERT_TRUE(manager.ready()) << manager.log();
+  const fs::path data = data_folder();
+  ASSERT_FALSE(data.empty());
+  Settings settings = default_settings(data);
+  settings.always_on_top = true;
+  save_settings(settings, data);
+  const std::unique_ptr<test::ProgramRun> run = start(xvfb.display());
+  const std::optional<test::XWindowId> window =
+      test::find_window(xvfb.display(), "KORALDEMIN", 120s);
+  ASSERT_TRUE(window.has_value()) << run->report();
+  // Wine asks the manager for the state once the window is shown and topmost.
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  std::vector<std::string> states;
+  while (std::chrono::steady_clock::now() < end) {
+    states = test::window_states(xvfb.display(), *window);
+    if (std::find(states.begin(), states.end(), "_NET_WM_STATE_ABOVE") != states.end()) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_ABOVE"), states.end())
+      << testing::PrintToString(states);
+  ASSERT_TRUE(test::close_window_like_wm(xvfb.display(), *window));
+  EXPECT_TRUE(run->wait(120s).exited_with(0)) << run->report();
 }
 
 TEST_F(WineProgram, WithoutADisplayItSaysWhyAndEndsWithStatusOne) {

@@ -49,7 +49,7 @@ using SettingsMember =
                  bool Settings::*, std::uint32_t Settings::*, std::uint64_t Settings::*,
                  std::int32_t Settings::*, float Settings::*, double Settings::*>;
 
-constexpr std::array<JsonKey<Settings, SettingsMember>, 42> SETTINGS_KEYS{{
+constexpr auto SETTINGS_KEYS = std::to_array<JsonKey<Settings, SettingsMember>>({
     {"source", &Settings::source},
     {"input_device", &Settings::input_device},
     {"output_device", &Settings::output_device},
@@ -92,7 +92,7 @@ constexpr std::array<JsonKey<Settings, SettingsMember>, 42> SETTINGS_KEYS{{
     {"perseus_dither", &Settings::perseus_dither},
     {"perseus_presel", &Settings::perseus_presel},
     {"dark_mode", &Settings::dark_mode},
-}};
+});
 
 }  // namespace
 

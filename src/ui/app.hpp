@@ -29,18 +29,6 @@ namespace koral {
 // What a drag on the waterfall, the label column or the scale does.
 enum class DragMode : std::uint8_t { Scroll, FilterEdge };
 
-// Six values; the waterfall image is rebuilt only when they change.
-struct WaterfallCacheKey {
-  std::int64_t version = 0;
-  std::int64_t width = 0;
-  std::int64_t height = 0;
-  std::int64_t centre = 0;
-  std::int64_t zoom = 0;
-  std::int64_t palette = 0;
-
-  bool operator==(const WaterfallCacheKey&) const = default;
-};
-
 struct CentralPanelCache;  // ui/waterfall_panel.hpp
 
 // Heights the frame measured of its panels, for the next frame's layout and pixel count.
@@ -73,7 +61,6 @@ struct App {
   MonoTime last_autosave{};
   double view_center_hz = 0.0;
   double view_hz_per_px = 15.0;
-  WaterfallCacheKey waterfall_key{};
   std::uint64_t settings_tab = 0;
   std::uint64_t call_sort_column = 0;
   bool running = true;
@@ -111,6 +98,8 @@ struct App {
   // The live settings as they were when the settings window opened: "OK" applies only the
   // fields the window changed, so that changes made elsewhere meanwhile are kept.
   Settings settings_opened;
+  // The Perseus library the settings window's automatic choice found, once it has searched.
+  std::optional<std::optional<std::filesystem::path>> perseus_dll_found;
   // What start found of the data folder's files, for the saves.
   DataFile settings_file{SETTINGS_FILE_NAME};
   DataFile calls_file{CALLS_FILE_NAME};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,11 @@ void sort_calls_for_list(std::vector<CallEntry>& calls, std::uint64_t column);
 // The frequency in kHz of a typed text: white space at the ends dropped, "," read as ".",
 // spaces inside dropped (digit grouping); nothing when what is left is not a number.
 std::optional<double> parse_tune_khz(std::string_view text);
+
+// The tune box's text at its opening: the receive frequency in kHz with two decimals.
+std::string tune_text_of(double rx_hz);
+// Ctrl+F and the "Sintonizza a…" entry: the tune box opens on the receive frequency.
+void open_tune_box(App& app);
 
 enum class TuneResult { Ignored, Tuned, OutOfBand };
 

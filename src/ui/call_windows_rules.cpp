@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "platform/utf8.hpp"
@@ -49,6 +50,17 @@ std::optional<double> parse_tune_khz(std::string_view typed) {
   const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (ec != std::errc() || end != number.data() + number.size()) return std::nullopt;
   return value;
+}
+
+std::string tune_text_of(double rx_hz) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", rx_hz / 1000.0);
+  return text;
+}
+
+void open_tune_box(App& app) {
+  app.tune_text = tune_text_of(app.settings.rx_hz);
+  app.tune_open = true;
 }
 
 TuneResult tune_from_text(App& app, const FrameValues& frame) {

@@ -1,6 +1,7 @@
 #include "ui/file_dialogs.hpp"
 
 #include "platform/dialogs/file_dialogs.hpp"
+#include "platform/file_system.hpp"
 #include "platform/path_text.hpp"
 
 namespace koral {
@@ -51,8 +52,7 @@ class NativeDialogs final : public FileDialogs {
 
 std::optional<std::filesystem::path> nearest_existing_folder(const std::filesystem::path& path) {
   for (std::filesystem::path p = path; !p.empty(); p = p.parent_path()) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(p, ec)) return p;
+    if (is_folder_at(p)) return p;
     if (p == p.parent_path()) break;  // the root
   }
   return std::nullopt;

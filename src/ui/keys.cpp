@@ -6,6 +6,7 @@
 
 #include "ui/app.hpp"
 #include "ui/bands.hpp"
+#include "ui/call_windows.hpp"
 #include "ui/params.hpp"
 
 namespace koral {
@@ -46,12 +47,6 @@ ShortcutKeys shortcut_keys_from(std::span<const KeyPress> presses, bool ctrl_hel
 bool escape_pressed(std::span<const KeyPress> presses) {
   return std::any_of(presses.begin(), presses.end(),
                      [](const KeyPress& p) { return p.key == ShellKey::Escape; });
-}
-
-std::string tune_text_of(double rx_hz) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", rx_hz / 1000.0);
-  return text;
 }
 
 void apply_shortcut_keys(App& app, const ShortcutKeys& keys,
@@ -100,17 +95,14 @@ void apply_shortcut_keys(App& app, const ShortcutKeys& keys,
     tune(keys.page_up ? s + PAGE_STEP_HZ : s - PAGE_STEP_HZ);
   }
   if (keys.end) go_to_band_start(app, frame, s);
-  if (keys.home) app.view_center_hz = app.settings.rx_hz;
+  if (keys.home) go_to_rx(app);
   if (keys.left || keys.right) {
     const double quarter = static_cast<double>(frame.axis_pixels) * app.view_hz_per_px * 0.25;
     app.view_center_hz += keys.right ? quarter : -quarter;
   }
   if (keys.zoom_in) zoom_view(app, ZOOM_IN, frame);
   if (keys.zoom_out) zoom_view(app, ZOOM_OUT, frame);
-  if (keys.ctrl_f) {
-    app.tune_text = tune_text_of(app.settings.rx_hz);
-    app.tune_open = true;
-  }
+  if (keys.ctrl_f) open_tune_box(app);
 }
 
 }  // namespace koral

@@ -41,7 +41,4 @@ void apply_shortcut_keys(App& app, const ShortcutKeys& keys,
                          const std::vector<DecoderSnapshot>& decoders, const FrameValues& frame,
                          std::uint64_t starts_taken, bool source_started);
 
-// Ctrl+F and the "Sintonizza a…" entry: the receive frequency in kHz with two decimals.
-std::string tune_text_of(double rx_hz);
-
 }  // namespace koral

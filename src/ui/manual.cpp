@@ -1,8 +1,8 @@
 #include "ui/manual.hpp"
 
 #include <array>
-#include <system_error>
 
+#include "platform/file_system.hpp"
 #include "platform/program_path.hpp"
 
 namespace koral {
@@ -18,11 +18,8 @@ std::optional<std::filesystem::path> find_manual_for(
       folder / ".." / ".." / "docs" / name,
   };
   for (const std::filesystem::path& candidate : candidates) {
-    std::error_code ec;
     // A status that cannot be read counts as missing.
-    if (std::filesystem::is_regular_file(std::filesystem::status(candidate, ec))) {
-      return candidate;
-    }
+    if (is_file_at(candidate)) return candidate;
   }
   return std::nullopt;
 }

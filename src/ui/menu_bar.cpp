@@ -69,7 +69,7 @@ void menu_bar(App& app, ShellContext& shell, const FrameValues& frame) {
   if (!chosen) return;
   const std::optional<std::filesystem::path> manual =
       *chosen == MenuEntry::Manual ? find_manual() : std::nullopt;
-  const MenuEffects effects = choose_menu_entry(app, *chosen, frame.centre, manual);
+  const MenuEffects effects = choose_menu_entry(app, *chosen, frame, manual);
   if (effects.close_window) shell.request_close();
   if (effects.level) shell.set_window_level(*effects.level);
   // The explorer is not waited for, and a failure to start it is not reported.

@@ -1,16 +1,15 @@
 #include "ui/menus.hpp"
 
-#include <system_error>
-
+#include "platform/file_system.hpp"
 #include "ui/app.hpp"
-#include "ui/keys.hpp"
+#include "ui/call_windows.hpp"
 #include "ui/params.hpp"
 #include "ui/settings_window.hpp"
 #include "ui/theme.hpp"
 
 namespace koral {
 
-MenuEffects choose_menu_entry(App& app, MenuEntry entry, double centre,
+MenuEffects choose_menu_entry(App& app, MenuEntry entry, const FrameValues& frame,
                               const std::optional<std::filesystem::path>& manual) {
   MenuEffects effects;
   switch (entry) {
@@ -40,16 +39,13 @@ MenuEffects choose_menu_entry(App& app, MenuEntry entry, double centre,
       effects.level = app.settings.always_on_top ? WindowLevel::AlwaysOnTop : WindowLevel::Normal;
       break;
     case MenuEntry::TuneTo:
-      app.tune_text = tune_text_of(app.settings.rx_hz);
-      app.tune_open = true;
+      open_tune_box(app);
       break;
     case MenuEntry::GoToRx:
-      app.view_center_hz = app.settings.rx_hz;
+      go_to_rx(app);
       break;
     case MenuEntry::WholeBand:
-      // The waterfall panel's clamp, later in this frame, narrows it to the received slice.
-      app.view_hz_per_px = WHOLE_BAND_HZ_PER_PX;
-      app.view_center_hz = centre;
+      show_whole_band(app, frame);
       break;
     case MenuEntry::Blind:
       push_params(app);
@@ -65,8 +61,7 @@ MenuEffects choose_menu_entry(App& app, MenuEntry entry, double centre,
       app.keys_help_open = true;
       break;
     case MenuEntry::DataFolder: {
-      std::error_code ec;
-      std::filesystem::create_directories(app.data_dir, ec);  // failure ignored
+      (void)make_folders(app.data_dir);  // failure ignored
       effects.explore = app.data_dir;
       break;
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/shell/window_shell.hpp"
+#include "ui/view.hpp"
 
 namespace koral {
 
@@ -44,12 +45,11 @@ struct MenuEffects {
   bool operator==(const MenuEffects&) const = default;
 };
 
-// The entry's effect on the App; `centre` is the received slice's centre of this frame and
-// `manual` the manual found for the program, if any.
-MenuEffects choose_menu_entry(App& app, MenuEntry entry, double centre,
+// The entry's effect on the App, with the frame's values; `manual` is the manual found for the
+// program, if any.
+MenuEffects choose_menu_entry(App& app, MenuEntry entry, const FrameValues& frame,
                               const std::optional<std::filesystem::path>& manual);
 
 inline constexpr std::string_view MANUAL_NOT_FOUND = "Manuale non trovato accanto al programma";
-inline constexpr double WHOLE_BAND_HZ_PER_PX = 1e9;
 
 }  // namespace koral

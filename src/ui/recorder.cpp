@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/file_rename.hpp"
+#include "platform/file_system.hpp"
 #include "platform/path_text.hpp"
 #include "platform/utf8.hpp"
 #include "ui/app.hpp"
@@ -35,8 +36,7 @@ std::string path_text(const std::filesystem::path& path) { return utf8_lossy(pat
 void start_recording(App& app, const UtcDateTime& now) {
   const std::filesystem::path folder =
       utf8_to_path(app.settings.rec_folder).value_or(std::filesystem::path());
-  std::error_code ec;
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);  // failure ignored
+  if (!folder.empty()) (void)make_folders(folder);  // failure ignored
   const double centre = app.engine_state.with([](const EngineState& s) { return s.centre_hz; });
   const std::filesystem::path taken =
       utf8_to_path(app.settings.last_recorded).value_or(std::filesystem::path());
@@ -76,13 +76,9 @@ void rename_last(App& app) {
       app.dialogs->save_file(WAV_FILTER, proposed, nearest_existing_folder(old->parent_path()));
   const std::optional<std::string> text = chosen_text(app, r);
   if (!text) return;
-  std::error_code ec;
   // Only a replacement the user has just agreed to may overwrite a file.
-  if (r.replace_confirmed) {
-    std::filesystem::rename(*old, r.path, ec);
-  } else {
-    ec = rename_no_replace(*old, r.path);
-  }
+  const std::error_code ec =
+      r.replace_confirmed ? rename_replacing(*old, r.path) : rename_no_replace(*old, r.path);
   if (!ec) app.settings.last_recorded = *text;
 }
 
@@ -154,14 +150,9 @@ std::filesystem::path free_recording_path(const std::filesystem::path& folder,
                                           const std::string& name,
                                           const std::filesystem::path& taken) {
   const std::filesystem::path first = folder / name;
-  const auto used = [&](const std::filesystem::path& p) {
-    std::error_code ec;
-    // A name whose status cannot be read (a folder that may not be searched, a link loop, a
-    // name too long) counts as free: the engine's create then reports what fails.
-    const std::filesystem::file_type type = std::filesystem::symlink_status(p, ec).type();
-    return p == taken || (type != std::filesystem::file_type::not_found &&
-                          type != std::filesystem::file_type::none);
-  };
+  // A name whose status cannot be read (a folder that may not be searched, a link loop, a
+  // name too long) counts as free: the engine's create then reports what fails.
+  const auto used = [&](const std::filesystem::path& p) { return p == taken || name_taken(p); };
   if (!used(first)) return first;
   const std::filesystem::path stem = first.stem();
   const std::filesystem::path extension = first.extension();

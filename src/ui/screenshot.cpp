@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/atomic_file.hpp"
+#include "platform/file_system.hpp"
 #include "platform/image/png.hpp"
 #include "platform/path_text.hpp"
 #include "ui/app.hpp"
@@ -51,10 +52,7 @@ Status write_screenshot(const std::filesystem::path& path, const RgbaImage& imag
   if (!has_png_extension(path)) {
     return Failure{"il nome deve finire in .png: " + path_to_utf8(path)};
   }
-  if (path.has_parent_path()) {
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-  }
+  if (path.has_parent_path()) (void)make_folders(path.parent_path());
   Result<std::vector<std::uint8_t>> png = encode_png(image);
   if (!png) return Failure{png.error()};
   const std::vector<std::uint8_t>& bytes = png.value();

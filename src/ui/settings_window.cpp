@@ -138,7 +138,6 @@ void radio_tab(App& app, SettingsRequests& req) {
 
   const bool perseus = e.source == Source::Perseus;
   keep_rate_in_list(e);
-  // The search runs whenever the row shows the automatic choice; nothing is cached.
   std::optional<LibraryRow> library;
   if (begin_grid("##radio")) {
     grid_label(lo_label(perseus).data());
@@ -161,7 +160,8 @@ void radio_tab(App& app, SettingsRequests& req) {
       ImGui::SameLine();
       ImGui::Checkbox(DITHER, &e.perseus_dither);
       grid_label(LIBRARY);
-      library = library_row(e.perseus_dll, e.perseus_dll.empty() ? find_perseus_dll() : std::nullopt);
+      library = library_row(e.perseus_dll,
+                            e.perseus_dll.empty() ? found_perseus_dll(app) : std::nullopt);
       req.browse_dll = ImGui::Button(BROWSE);
       if (library->automatic_button) {
         ImGui::SameLine();
@@ -263,8 +263,14 @@ void open_settings_dialog(App& app) {
   }
   app.settings_edit = clone_settings(app.settings);
   app.settings_opened = clone_settings(app.settings);
+  app.perseus_dll_found.reset();
   if (!app.device_lists && !app.device_search.running()) search_devices(app);
   app.settings_open = true;
+}
+
+const std::optional<std::filesystem::path>& found_perseus_dll(App& app) {
+  if (!app.perseus_dll_found) app.perseus_dll_found = find_perseus_dll();
+  return *app.perseus_dll_found;
 }
 
 std::span<const std::uint32_t> sample_rates(bool perseus) {
@@ -343,7 +349,7 @@ void browse_perseus_dll(App& app) {
   // In the folder of the library the row shows: the chosen one, else the one found.
   const std::string& chosen_dll = app.settings_edit.perseus_dll;
   const std::optional<std::filesystem::path> current =
-      chosen_dll.empty() ? find_perseus_dll() : utf8_to_path(chosen_dll);
+      chosen_dll.empty() ? found_perseus_dll(app) : utf8_to_path(chosen_dll);
   const std::optional<std::filesystem::path> start =
       current ? nearest_existing_folder(current->parent_path()) : std::nullopt;
   const DialogResult chosen = app.dialogs->open_file(

@@ -31,6 +31,10 @@ void search_devices(App& app);
 // The lists the search found, once it has; called by the window every frame.
 void take_found_devices(App& app);
 
+// The library the automatic choice finds: searched once for each opening of the window (the
+// search reads files), when the row first shows it.
+const std::optional<std::filesystem::path>& found_perseus_dll(App& app);
+
 inline constexpr std::array<std::string_view, 4> SETTINGS_TABS{"Radio", "Audio", "Varie",
                                                                "Operatore"};
 

@@ -86,16 +86,6 @@ void step_rx(App& app, double d, const FrameValues& frame) {
   tune_to(app, app.settings.rx_hz + d, frame);
 }
 
-void show_whole_band(App& app, const FrameValues& frame) {
-  app.view_hz_per_px = WHOLE_BAND_HZ_PER_PX;
-  app.view_center_hz = frame.centre;
-  if (engine_caught_up(app, frame.starts_taken)) {
-    clamp_view(app, frame.span, frame.centre, frame.axis_pixels);
-  } else {
-    bound_zoom(app, frame.span, frame.axis_pixels);
-  }
-}
-
 void apply_toolbar(App& app, const ToolbarActions& a, const FrameValues& frame) {
   Settings& s = app.settings;
   bool engine_changed = false;
@@ -119,7 +109,7 @@ void apply_toolbar(App& app, const ToolbarActions& a, const FrameValues& frame) 
   if (a.step_up) step_rx(app, RX_STEP_HZ, frame);
   if (a.step_down) step_rx(app, -RX_STEP_HZ, frame);
   if (a.filter_bw && *a.filter_bw != s.filter_bw) {
-    s.filter_bw = std::clamp(*a.filter_bw, FILTER_MIN_HZ, FILTER_MAX_HZ);
+    s.filter_bw = std::clamp(*a.filter_bw, FILTER_MIN_BW, FILTER_MAX_BW);
     engine_changed = true;
   }
   if (a.band &&
@@ -127,7 +117,7 @@ void apply_toolbar(App& app, const ToolbarActions& a, const FrameValues& frame) 
     change_band(app, *a.band, frame.span, band_change_centre(app, frame));
   }
   if (a.rx_locked) s.rx_locked = !s.rx_locked;
-  if (a.go_to_rx) app.view_center_hz = s.rx_hz;
+  if (a.go_to_rx) go_to_rx(app);
   if (a.follow_rx) s.follow_rx = !s.follow_rx;
   if (a.zoom_out) zoom_view(app, ZOOM_OUT, frame);
   if (a.zoom_in) zoom_view(app, ZOOM_IN, frame);
@@ -213,7 +203,7 @@ void toolbar(App& app, const FrameValues& frame) {
     const float width = button_width(WIDEST_FILTER);
     place(width);
     ImGui::SetNextItemWidth(width);
-    if (ImGui::DragFloat("##filter", &bw, FILTER_DRAG_HZ_PER_POINT, FILTER_MIN_HZ, FILTER_MAX_HZ,
+    if (ImGui::DragFloat("##filter", &bw, FILTER_DRAG_HZ_PER_POINT, FILTER_MIN_BW, FILTER_MAX_BW,
                          "%.0f Hz", ImGuiSliderFlags_AlwaysClamp)) {
       act.filter_bw = bw;
     }

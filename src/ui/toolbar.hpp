@@ -53,14 +53,8 @@ void apply_toolbar(App& app, const ToolbarActions& actions, const FrameValues& f
 // Moves the receive frequency by d Hz within the received slice; the view follows.
 void step_rx(App& app, double d, const FrameValues& frame);
 
-// "Tutta la banda": the widest zoom, centred on the slice.
-void show_whole_band(App& app, const FrameValues& frame);
-
 inline constexpr double RX_STEP_HZ = 1000.0;
-inline constexpr double WHOLE_BAND_HZ_PER_PX = 1e9;
 inline constexpr float FILTER_DRAG_HZ_PER_POINT = 2.0f;
-inline constexpr float FILTER_MIN_HZ = 20.0f;
-inline constexpr float FILTER_MAX_HZ = 700.0f;
 // Tighter than the toolkit's own, so that every item fits one row of the default window.
 inline constexpr float TOOLBAR_SPACING = 2.0f;
 inline constexpr float TOOLBAR_FRAME_PADDING_X = 1.0f;

@@ -68,4 +68,16 @@ void zoom_view(App& app, double factor, const FrameValues& frame) {
   }
 }
 
+void show_whole_band(App& app, const FrameValues& frame) {
+  app.view_hz_per_px = WHOLE_BAND_HZ_PER_PX;
+  app.view_center_hz = frame.centre;
+  if (engine_caught_up(app, frame.starts_taken)) {
+    clamp_view(app, frame.span, frame.centre, frame.axis_pixels);
+  } else {
+    bound_zoom(app, frame.span, frame.axis_pixels);
+  }
+}
+
+void go_to_rx(App& app) { app.view_center_hz = app.settings.rx_hz; }
+
 }  // namespace koral

@@ -48,7 +48,14 @@ void tune_to(App& app, double f, const FrameValues& frame);
 // Zoom by a factor (2/3 in, 1.5 out) within its bounds, then clamp_view.
 void zoom_view(App& app, double factor, const FrameValues& frame);
 
+// "Tutta la banda", "Mostra tutta la banda": the widest zoom, centred on the slice.
+void show_whole_band(App& app, const FrameValues& frame);
+
+// "Vai a RX" and the Home key: the view centred on the receive frequency.
+void go_to_rx(App& app);
+
 inline constexpr double ZOOM_IN = 0.6666666666666666;
 inline constexpr double ZOOM_OUT = 1.5;
+inline constexpr double WHOLE_BAND_HZ_PER_PX = 1e9;
 
 }  // namespace koral

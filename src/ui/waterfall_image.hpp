@@ -13,9 +13,9 @@
 #include <span>
 #include <vector>
 
+#include "engine/pacing.hpp"
 #include "engine/waterfall_ring.hpp"
 #include "platform/shell/window_shell.hpp"
-#include "ui/app.hpp"
 #include "ui/colour.hpp"
 
 namespace koral {
@@ -48,6 +48,18 @@ std::vector<std::optional<BinRange>> waterfall_bin_ranges(double view_center_hz,
 // The whole-band strip's rows: the N bins split evenly over `rows`, the highest bins in row 0,
 // every row at least one bin. Empty without bins.
 std::vector<BinRange> overview_bin_ranges(std::uint64_t bins, std::uint32_t rows);
+
+// Six values; the waterfall picture is made again only when they change.
+struct WaterfallCacheKey {
+  std::int64_t version = 0;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  std::int64_t centre = 0;
+  std::int64_t zoom = 0;
+  std::int64_t palette = 0;
+
+  bool operator==(const WaterfallCacheKey&) const = default;
+};
 
 // The cache key of the waterfall picture. `rows_pushed` is the engine's row count that never
 // goes back, so a new source with the same geometry never repeats an old key.

@@ -153,11 +153,11 @@ void update_waterfall(App& app, ShellContext& shell, CentralPanelCache& cache, c
   const WaterfallCacheKey key =
       waterfall_cache_key(cache.rows.newest, width, height, app.view_center_hz, app.view_hz_per_px,
                           c.noise_floor_db, s.brightness, s.contrast, s.gamma);
-  if (key == app.waterfall_key && app.waterfall_texture &&
+  if (key == cache.waterfall_key && app.waterfall_texture &&
       cache.waterfall.resets == cache.rows.resets) {
     return;
   }
-  app.waterfall_key = key;
+  cache.waterfall_key = key;
   const PictureInputs inputs{.view_center_hz = app.view_center_hz,
                              .hz_per_px = app.view_hz_per_px,
                              .low_edge_hz = c.slice.lo,

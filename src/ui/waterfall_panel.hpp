@@ -36,6 +36,7 @@ struct CentralPanelCache {
   LabelAnchors anchors;
   std::vector<double> shown_hz;  // where each of `decoders` is drawn
   std::vector<LabelLayout> labels;
+  WaterfallCacheKey waterfall_key{};  // of the picture last made
   PanelTimes* times = nullptr;  // set by a measuring program
 };
 

@@ -12,6 +12,9 @@ namespace koral {
 namespace {
 
 constexpr double CENTRE = 7030000.0;
+constexpr double SPAN = 96000.0;
+constexpr float AXIS = 600.0f;
+const FrameValues FRAME = FrameValues::of(SPAN, CENTRE, AXIS);
 
 struct EntryCase {
   const char* name;
@@ -25,7 +28,7 @@ void run(const EntryCase& c) {
   test::HeadlessGui gui;  // the theme entry switches the toolkit's looks
   test::BareApp b;
   if (c.setup) c.setup(b);
-  const MenuEffects effects = choose_menu_entry(b.app, c.entry, CENTRE, std::nullopt);
+  const MenuEffects effects = choose_menu_entry(b.app, c.entry, FRAME, std::nullopt);
   c.check(b, effects);
 }
 
@@ -89,10 +92,10 @@ TEST(CommandsMenu, TuneBoxViewAndBlindMode) {
        }},
       {"Vai a RX", MenuEntry::GoToRx, [](test::BareApp& b) { b.app.view_center_hz = 7e6; },
        [](test::BareApp& b, const MenuEffects&) { EXPECT_EQ(b.app.view_center_hz, 7024180.0); }},
-      {"Mostra tutta la banda", MenuEntry::WholeBand,
-       [](test::BareApp& b) { b.app.view_center_hz = 7e6; },
+      {"Mostra tutta la banda: as the toolbar's, the whole slice at once",
+       MenuEntry::WholeBand, [](test::BareApp& b) { b.app.view_center_hz = 7e6; },
        [](test::BareApp& b, const MenuEffects&) {
-         EXPECT_EQ(b.app.view_hz_per_px, 1e9);
+         EXPECT_EQ(b.app.view_hz_per_px, SPAN / AXIS);
          EXPECT_EQ(b.app.view_center_hz, CENTRE);
        }},
       {"Modalità BLIND", MenuEntry::Blind, [](test::BareApp& b) { b.app.settings.blind = true; },
@@ -121,7 +124,7 @@ TEST(FileAndHelpMenus, ExitTheWindowsAndTheHelpEntries) {
 TEST(FileAndHelpMenus, TheManualFoundIsOpenedInTheExplorer) {
   test::BareApp b;
   const auto manual = b.dir / "Manuale-KORALDEMIN.html";
-  const MenuEffects e = choose_menu_entry(b.app, MenuEntry::Manual, CENTRE, manual);
+  const MenuEffects e = choose_menu_entry(b.app, MenuEntry::Manual, FRAME, manual);
   EXPECT_EQ(e.explore, manual);
   EXPECT_EQ(b.app.status_line, "");
 }
@@ -129,13 +132,13 @@ TEST(FileAndHelpMenus, TheManualFoundIsOpenedInTheExplorer) {
 TEST(FileAndHelpMenus, TheDataFolderIsCreatedWithItsParentsAndOpened) {
   test::BareApp b;
   b.app.data_dir = b.dir / "home" / ".config" / "KORALDEMIN";
-  const MenuEffects e = choose_menu_entry(b.app, MenuEntry::DataFolder, CENTRE, std::nullopt);
+  const MenuEffects e = choose_menu_entry(b.app, MenuEntry::DataFolder, FRAME, std::nullopt);
   EXPECT_TRUE(std::filesystem::is_directory(b.app.data_dir));
   EXPECT_EQ(e.explore, b.app.data_dir);
   // A folder that cannot be made is still handed to the explorer, and nothing is said.
   b.dir.write("file", "");
   b.app.data_dir = b.dir / "file" / "KORALDEMIN";
-  EXPECT_EQ(choose_menu_entry(b.app, MenuEntry::DataFolder, CENTRE, std::nullopt).explore,
+  EXPECT_EQ(choose_menu_entry(b.app, MenuEntry::DataFolder, FRAME, std::nullopt).explore,
             b.app.data_dir);
   EXPECT_EQ(b.app.status_line, "");
 }

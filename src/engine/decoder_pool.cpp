@@ -15,6 +15,7 @@ constexpr float SMOOTHING = 0.15f;
 // The float just below 0.05: 10 dB per second at 200 lines per second.
 constexpr float HOLD_DECAY_DB = 0x1.999998p-5f;
 constexpr std::uint64_t EDGE_FRACTION = 20;  // no decoder in the outer 1/20 at either edge
+constexpr float LINE_FLOOR_MARGIN_DB = 3.0f;
 
 std::uint64_t lines_since(std::uint64_t now, std::uint64_t stamp) {
   return now >= stamp ? now - stamp : 0;
@@ -52,6 +53,53 @@ void step_decoders(Pipeline& p, const EngineParams& params, const Step& step) {
     p.codes.clear();
     step(d);
     if (!p.codes.empty()) take_codes(d, p.codes, p.line_count, params.watch_calls);
+  }
+}
+
+// The line into its history slot, `smooth` and `hold`.
+void smooth_line(Pipeline& p, std::span<const float> line, std::size_t slot) {
+  const float* __restrict in = line.data();
+  float* __restrict smooth = p.smooth.data();
+  float* __restrict hold = p.hold.data();
+  float* __restrict kept = p.history.data() + slot * p.bins;
+  for (std::size_t j = 0; j < line.size(); ++j) {
+    kept[j] = in[j];
+    const float s = smooth[j] + (in[j] - smooth[j]) * SMOOTHING;
+    smooth[j] = s;
+    const float fallen = hold[j] - HOLD_DECAY_DB;
+    hold[j] = (fallen < s || std::isnan(fallen)) ? s : fallen;
+  }
+}
+
+// Each segment's held floor sees every line as the holds do: it falls as a hold falls, and a line
+// whose floor stands more than LINE_FLOOR_MARGIN_DB above it lifts it to that much under its
+// floor, so that a burst which lifts every hold lifts the floor they are judged against too. The
+// floor wanders a few tenths of a dB from line to line in steady noise, and by dBs where keyed
+// carriers crowd a segment; following that wander would raise the threshold of every weak
+// station. The line's floor (the quarter-way value) stands above a level exactly when at most a
+// quarter of the values lie at or below it, so it is selected only then.
+void hold_segment_floors(Pipeline& p) {
+  const float* smooth = p.smooth.data();
+  const std::size_t m = p.smooth.size();
+  for (std::size_t s = 0, begin = 0; begin < m; ++s, begin += SEGMENT_BINS) {
+    const std::size_t end = std::min(begin + SEGMENT_BINS, m);
+    const float held_fallen = p.held_floors[s] - HOLD_DECAY_DB;
+    const float lifting = held_fallen + LINE_FLOOR_MARGIN_DB;
+    // Counted in 32 bits, which the compiler counts four or eight at a time.
+    std::uint32_t at_or_below = 0;
+    for (std::size_t j = begin; j < end; ++j) {
+      at_or_below += static_cast<std::uint32_t>(smooth[j] <= lifting);
+    }
+    const std::size_t k = (end - begin) / 4;
+    float held = held_fallen;
+    if (at_or_below <= k) {
+      std::copy(smooth + begin, smooth + end, p.segment_values.begin());
+      const float floor =
+          select_segment_floor(std::span<float>(p.segment_values.data(), end - begin), k);
+      const float lifted = floor - LINE_FLOOR_MARGIN_DB;
+      held = held_fallen > lifted ? held_fallen : lifted;  // a NaN floor stays NaN
+    }
+    p.held_floors[s] = held;
   }
 }
 
@@ -164,17 +212,8 @@ void retain_decoders(std::vector<Decoder>& decoders, std::uint64_t now, std::uin
 void process_detection_line(Pipeline& p, std::span<const float> line, const EngineParams& params) {
   p.line_count += 1;
   const std::size_t slot = keep_in_history(p, false);
-  float* smooth = p.smooth.data();
-  float* hold = p.hold.data();
-  float* kept = p.history.data() + slot * p.bins;
-  for (std::size_t j = 0; j < line.size(); ++j) {
-    kept[j] = line[j];
-    const float s = smooth[j] + (line[j] - smooth[j]) * SMOOTHING;
-    smooth[j] = s;
-    const float fallen = hold[j] - HOLD_DECAY_DB;
-    hold[j] = (fallen < s || std::isnan(fallen)) ? s : fallen;
-  }
-  p.lines_since_floors += 1;
+  smooth_line(p, line, slot);
+  hold_segment_floors(p);
 
   if (params.blind) {
     p.decoders.clear();
@@ -211,14 +250,11 @@ void detect_signals(Pipeline& p, const EngineParams& params) {
     std::copy_n(p.smooth.begin() + static_cast<std::ptrdiff_t>(begin), n, p.segment_values.begin());
     floors[s] = select_segment_floor(std::span<float>(p.segment_values.data(), n), n / 4);
   }
-  // Each held floor falls by what a hold fell since the last detection, never below the floor
-  // now; a NaN floor stays NaN, so that it still passes no peak.
-  const float fall = HOLD_DECAY_DB * static_cast<float>(p.lines_since_floors);
-  p.lines_since_floors = 0;
+  // The held floors have seen every line up to this one; none lies below the floor now, also
+  // for levels that were set without lines. A NaN floor stays NaN, so that it passes no peak.
   std::vector<float>& held = p.held_floors;
   for (std::size_t s = 0; s < floors.size(); ++s) {
-    const float fallen = held[s] - fall;
-    held[s] = fallen > floors[s] ? fallen : floors[s];
+    held[s] = held[s] > floors[s] ? held[s] : floors[s];
   }
   auto threshold = [&](std::uint64_t j) { return held[j / SEGMENT_BINS] + PEAK_THRESHOLD_DB; };
 

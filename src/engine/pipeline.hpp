@@ -83,12 +83,13 @@ struct Pipeline {
   std::vector<float> floor_values;    // every fourth waterfall bin
   std::vector<float> segment_values;  // one detection segment
   std::vector<float> segment_floors;  // one per segment
-  // The segment floors held as `hold` holds the levels: each falls no faster than a peak-hold,
-  // so that a peak is judged against the noise its hold saw (after a sudden fall of the noise,
-  // the hold keeps the old noise's peaks for seconds while the floor follows within lines).
+  // The segment floors held as `hold` holds the levels, line by line: each falls no faster than
+  // a peak-hold and is lifted at once by a line whose floor stands well above it, so that a peak
+  // is judged against the noise its hold saw (after a sudden fall of the noise, the hold keeps
+  // the old noise's peaks for seconds while the floor follows within lines; a short burst lifts
+  // both together).
   std::vector<float> held_floors;
-  std::uint64_t lines_since_floors = 0;  // lines that moved `hold` since the last detection
-  std::vector<std::uint8_t> taken;       // per detection bin: a decoder lies within the spacing
+  std::vector<std::uint8_t> taken;  // per detection bin: a decoder lies within the spacing
 
   // The last HISTORY_LINES detection lines (line n in slot n mod HISTORY_LINES, `bins` values
   // each), so that a new decoder first hears the second before it was started: a decoder starts

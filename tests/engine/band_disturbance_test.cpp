@@ -1,6 +1,6 @@
 // Decoding on recordings as an operator's band gives them: the noise level falling at once (an
-// attenuator or a gain switched, an AGC, a noisy neighbour switching off), dropouts of digital
-// silence, and weak signals whose word gaps take noise spikes.
+// attenuator or a gain switched, an AGC, a noisy neighbour switching off), noise bursts over the
+// whole band, dropouts of digital silence, and weak signals whose word gaps take noise spikes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/band_listening.hpp"
@@ -118,6 +119,38 @@ TEST_P(NewCarrier, GetsItsDecoderAtTheFirstDetectionItsHoldClearsTheFloor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SignalToNoise, NewCarrier, testing::Values(0.0, 10.0, 30.0));
+
+// --- Noise bursts over the whole band ---
+
+// A burst of 10 to 200 ms lifts every bin's hold at once, and falls again before or after the
+// next detection: wherever it falls, its holds must not pass for carriers, and a station that
+// comes on 2 s later is found and listed.
+class NoiseBurst : public testing::TestWithParam<std::tuple<double, double, double>> {};
+
+TEST_P(NoiseBurst, StartsNoDecoderOnNoiseAndTheStationAfterItIsListed) {
+  const auto [db, length_s, phase_s] = GetParam();
+  constexpr double BURST_S = 2.0;  // on a detection
+  BandRecording r{.sample_rate = 48000.0, .seconds = 20.0};
+  r.bursts = {{.at_s = BURST_S + phase_s, .length_s = length_s, .db = db}};
+  r.stations = {station(6000.0, 10.0, "QD4JKL", BURST_S + phase_s + length_s + 2.0)};
+  const Heard heard = listen(r);
+  EXPECT_TRUE(heard.off_station.empty()) << joined(heard.off_station);
+  EXPECT_TRUE(heard.calls.contains("QD4JKL"));
+}
+
+std::string burst_name(const testing::TestParamInfo<NoiseBurst::ParamType>& info) {
+  const auto [db, length_s, phase_s] = info.param;
+  return std::to_string(static_cast<int>(db)) + "dB" +
+         std::to_string(static_cast<int>(length_s * 1000.0)) + "msAt" +
+         std::to_string(static_cast<int>(phase_s * 1000.0)) + "ms";
+}
+
+// dB over the noise, length and place after a detection.
+INSTANTIATE_TEST_SUITE_P(LevelLengthPhase, NoiseBurst,
+                         testing::Combine(testing::Values(15.0, 22.0, 30.0),
+                                          testing::Values(0.01, 0.02, 0.05, 0.2),
+                                          testing::Values(0.0, 0.025, 0.05, 0.075)),
+                         burst_name);
 
 // --- Dropouts of digital silence ---
 

@@ -256,6 +256,7 @@ void detect_signals(Pipeline& p, const EngineParams& params) {
   for (std::size_t s = 0; s < floors.size(); ++s) {
     held[s] = held[s] > floors[s] ? held[s] : floors[s];
   }
+  measure_quiet_amplitude(p);
   auto threshold = [&](std::uint64_t j) { return held[j / SEGMENT_BINS] + PEAK_THRESHOLD_DB; };
 
   retain_decoders(p.decoders, p.line_count, RETAIN_LINES);

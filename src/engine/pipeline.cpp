@@ -58,17 +58,25 @@ void refresh_noise_floor(Pipeline& p, std::span<const float> line) {
 
 bool is_zero(IqSample s) { return s.real() == 0.0f && s.imag() == 0.0f; }
 
+bool is_quiet(IqSample s, float amplitude) {
+  return is_zero(s) || (std::fabs(s.real()) <= amplitude && std::fabs(s.imag()) <= amplitude);
+}
+
 // Brings the digital-silence counters up to the end of `piece`, which holds at most one hop.
 void track_silence(Pipeline& p, std::span<const IqSample> piece, std::uint64_t hop) {
   const std::uint64_t window = p.detect.size;
-  if (p.zero_run == 0 && !is_zero(piece.back())) {
-    // No run goes on from before, and none of a hop fits before a sample that is not zero.
+  const float amplitude = p.quiet_amplitude;
+  if (p.quiet_run == 0 && !is_quiet(piece.back(), amplitude)) {
+    // No run goes on from before, and none of a hop fits before a sample that is not quiet.
     p.since_silence = std::min<std::uint64_t>(p.since_silence + piece.size(), window);
     return;
   }
+  const auto longest_quiet = static_cast<std::uint64_t>(MAX_QUIET_SECONDS * p.sample_rate);
   for (const IqSample s : piece) {
     p.zero_run = is_zero(s) ? p.zero_run + 1 : 0;
-    p.since_silence = p.zero_run >= hop ? 0 : std::min<std::uint64_t>(p.since_silence + 1, window);
+    p.quiet_run = is_quiet(s, amplitude) ? p.quiet_run + 1 : 0;
+    const bool silent = p.zero_run >= hop || (p.quiet_run >= hop && p.quiet_run <= longest_quiet);
+    p.since_silence = silent ? 0 : std::min<std::uint64_t>(p.since_silence + 1, window);
   }
 }
 
@@ -90,6 +98,7 @@ std::size_t waterfall_size(double sample_rate) {
 Pipeline pipeline_new(double sample_rate, double centre_hz, float filter_bw) {
   const std::size_t n = waterfall_size(sample_rate);
   const std::size_t m = n / 2;
+  const std::size_t segments = (m + SEGMENT_BINS - 1) / SEGMENT_BINS;
   Pipeline p{
       .channel = audio_channel_new(sample_rate, filter_bw),
       .waterfall = spectrum_new(n, saturate_round<std::size_t>(sample_rate / 100.0),
@@ -105,10 +114,9 @@ Pipeline pipeline_new(double sample_rate, double centre_hz, float filter_bw) {
       .blanker = noise_blanker_new(sample_rate),
       .bins = m,
       .floor_values = std::vector<float>(n / 4),
-      .segment_values = std::vector<float>(SEGMENT_BINS),
-      .segment_floors = std::vector<float>((m + SEGMENT_BINS - 1) / SEGMENT_BINS),
-      .held_floors = std::vector<float>((m + SEGMENT_BINS - 1) / SEGMENT_BINS,
-                                        -std::numeric_limits<float>::infinity()),
+      .segment_values = std::vector<float>(std::max(SEGMENT_BINS, segments)),
+      .segment_floors = std::vector<float>(segments),
+      .held_floors = std::vector<float>(segments, -std::numeric_limits<float>::infinity()),
       .taken = std::vector<std::uint8_t>(m),
       .history = std::vector<float>(HISTORY_LINES * m),
       .history_silent = std::vector<std::uint8_t>(HISTORY_LINES),
@@ -176,6 +184,17 @@ void process_block(Pipeline& p, IqBlock& block, const EngineParams& params, Audi
       if (rx_in_band) p.rx_level_db = line[r];
     });
   }
+}
+
+void measure_quiet_amplitude(Pipeline& p) {
+  std::vector<float>& values = p.segment_values;
+  const std::size_t n = p.held_floors.size();
+  std::copy_n(p.held_floors.begin(), n, values.begin());
+  const float floor = nth_smallest(std::span<float>(values.data(), n), n / 2);
+  // A floor level is 3·σ²/M for noise of variance σ² in each part (the Hann window's figures).
+  const double variance =
+      std::pow(10.0, (floor - QUIET_UNDER_FLOOR_DB) / 10.0) * static_cast<double>(p.bins) / 3.0;
+  p.quiet_amplitude = std::isfinite(variance) ? static_cast<float>(std::sqrt(variance)) : 0.0f;
 }
 
 double bin_to_hz(const Pipeline& p, std::uint64_t j) {

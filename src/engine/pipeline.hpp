@@ -33,6 +33,11 @@ inline constexpr std::size_t DECODER_CAPACITY = 400;
 // A sample component beyond this (120 dB over full scale) can only be a broken sample; it
 // would overflow the FFT sums into infinities and NaN.
 inline constexpr float SAMPLE_LIMIT = 1e6f;
+// Samples this far under the band's noise are no signal: a dropout that leaves a converter's
+// last bit of dither. A sound card or receiver drops out for a second or so; a level this low
+// that lasts longer is the band's own (a gain switched), and is heard again.
+inline constexpr float QUIET_UNDER_FLOOR_DB = 25.0f;
+inline constexpr double MAX_QUIET_SECONDS = 2.0;
 
 // The rows one block produced, oldest first. The storage stays from block to block, so that
 // a row never allocates once the longest block has been seen.
@@ -81,7 +86,7 @@ struct Pipeline {
 
   // Work areas of the floor measurements, sized once.
   std::vector<float> floor_values;    // every fourth waterfall bin
-  std::vector<float> segment_values;  // one detection segment
+  std::vector<float> segment_values;  // one detection segment, or one value per segment
   std::vector<float> segment_floors;  // one per segment
   // The segment floors held as `hold` holds the levels, line by line: each falls no faster than
   // a peak-hold and is lifted at once by a line whose floor stands well above it, so that a peak
@@ -99,10 +104,16 @@ struct Pipeline {
   std::uint64_t history_lines = 0;           // lines kept, up to HISTORY_LINES
 
   // Digital silence: a run of exactly zero samples at least one detection hop long (a dropout
-  // of the sound card or receiver, or broken samples cleaned to zero). A detection line whose
-  // window holds any of it carries no level.
+  // of the sound card or receiver, or broken samples cleaned to zero), or of quiet samples, far
+  // below anything the band showed (a converter whose input fell silent gives its last bit of
+  // dither), for at most MAX_QUIET_SECONDS. A detection line whose window holds any of it carries
+  // no level.
   std::uint64_t zero_run = 0;       // zero samples ending the stream so far
+  std::uint64_t quiet_run = 0;      // quiet samples (zeros included) ending the stream so far
   std::uint64_t since_silence = 0;  // samples since the last one of such a run, up to M
+  // Both parts of a quiet sample lie within this: the amplitude of noise QUIET_UNDER_FLOOR_DB
+  // under the band's held floors (0 until they have been measured).
+  float quiet_amplitude = 0.0f;
 };
 
 // The waterfall FFT size N for a rate: the smallest power of two, at least 256, with a
@@ -126,6 +137,9 @@ std::uint8_t waterfall_pixel(float db);
 // The k-th smallest of the noise-floor values (counting from 0), NaN above every number;
 // reorders the values. k < values.size().
 float select_floor(std::span<float> values, std::size_t k);
+
+// Sets quiet_amplitude from the held floors of the detection segments (their median).
+void measure_quiet_amplitude(Pipeline& p);
 
 // The frequency of detection bin j, refined to the vertex of the parabola through the smoothed
 // levels of j and its neighbours when they form a peak (at most half a bin away).

@@ -1,6 +1,7 @@
 // Decoding on recordings as an operator's band gives them: the noise level falling at once (an
 // attenuator or a gain switched, an AGC, a noisy neighbour switching off), noise bursts over the
-// whole band, dropouts of digital silence, and weak signals whose word gaps take noise spikes.
+// whole band, dropouts to digital silence or to a converter's last bit, and weak signals whose
+// word gaps take noise spikes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,12 +153,17 @@ INSTANTIATE_TEST_SUITE_P(LevelLengthPhase, NoiseBurst,
                                           testing::Values(0.0, 0.025, 0.05, 0.075)),
                          burst_name);
 
-// --- Dropouts of digital silence ---
+// --- Dropouts ---
+
+// A sound card or receiver dropping out delivers exact zeros, or, after a converter whose input
+// fell silent, its last bit of dither (1 LSB of 16 bits).
+constexpr double LSB_16 = 1.0 / 32768.0;
 
 struct DropoutCase {
   const char* name;
   double at_s;
   double length_s;
+  double lsb;
 };
 
 class Dropout : public testing::TestWithParam<DropoutCase> {};
@@ -170,17 +176,40 @@ TEST_P(Dropout, LeavesEveryStationDecodedAndStartsNoDecoderOnNoise) {
     r.stations.push_back(
         station(-30000.0 + 7500.0 * k + (k >= 4 ? 2000.0 : 0.0), 4.0 + 10.0 * k / 7.0, calls[k]));
   }
-  if (c.length_s > 0.0) r.dropouts = {{.at_s = c.at_s, .length_s = c.length_s}};
-  const Heard heard = listen(r);
+  if (c.length_s > 0.0) r.dropouts = {{.at_s = c.at_s, .length_s = c.length_s, .lsb = c.lsb}};
+  // What every decoder decodes from 2 s after the dropout on: the station's own words, read
+  // right, the first and the last (cut in two there) aside.
+  const double again_s = std::max(c.at_s + c.length_s, 20.0) + 2.0;
+  std::map<std::uint64_t, std::size_t> before;
+  const Heard heard = listen(r, [&](const std::vector<DecoderSnapshot>& s, double t) {
+    if (t >= again_s) return;
+    for (const DecoderSnapshot& d : s) before[d.id] = d.text.size();
+  });
   EXPECT_TRUE(heard.off_station.empty()) << joined(heard.off_station);
-  for (const char* call : calls) EXPECT_TRUE(heard.calls.contains(call)) << call;
+  for (int k = 0; k < 8; ++k) {
+    SCOPED_TRACE(calls[k]);
+    EXPECT_TRUE(heard.calls.contains(calls[k]));
+    std::string after;
+    for (const DecoderSnapshot& d : heard.last) {
+      if (std::abs(d.freq_hz - (CENTRE + r.stations[k].offset_hz)) > 1.5 * HZ_PER_BIN) continue;
+      after += heard.texts.at(d.id).substr(before.contains(d.id) ? before[d.id] : 0) + " ";
+    }
+    const std::vector<std::string> words = test::split_words(after);
+    ASSERT_GE(words.size(), 6u) << after;
+    for (std::size_t i = 1; i + 1 < words.size(); ++i) {
+      EXPECT_TRUE(words[i] == "CQ" || words[i] == calls[k] || words[i] == "K") << after;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, Dropout,
-                         testing::Values(DropoutCase{"None", 0.0, 0.0},
-                                         DropoutCase{"Of30msAfterOneSecond", 1.0, 0.03},
-                                         DropoutCase{"Of300msAfterOneSecond", 1.0, 0.3},
-                                         DropoutCase{"Of300msWhileDecoding", 20.0, 0.3}),
+                         testing::Values(DropoutCase{"None", 0.0, 0.0, 0.0},
+                                         DropoutCase{"Of30msAfterOneSecond", 1.0, 0.03, 0.0},
+                                         DropoutCase{"Of300msAfterOneSecond", 1.0, 0.3, 0.0},
+                                         DropoutCase{"Of300msWhileDecoding", 20.0, 0.3, 0.0},
+                                         DropoutCase{"OfTheLastBitFor30ms", 20.0, 0.03, LSB_16},
+                                         DropoutCase{"OfTheLastBitFor300ms", 20.0, 0.3, LSB_16},
+                                         DropoutCase{"OfTheLastBitFor1s", 20.0, 1.0, LSB_16}),
                          case_name);
 
 // --- Weak signals: noise spikes in the gaps ---

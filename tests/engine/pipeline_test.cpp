@@ -362,16 +362,22 @@ INSTANTIATE_TEST_SUITE_P(Values, BrokenSamples,
                                          BadSample{"HugeButFinite", {3e38f, -3e38f}}),
                          case_name);
 
+// What a run holds: exact zeros, a converter's last bit of dither, or noise 20 dB down.
+enum class Fill : std::uint8_t { Zeros, LastBit, QuieterNoise };
+
 struct SilenceCase {
   const char* name;
-  std::vector<std::size_t> zeros;  // lengths of the zero runs, one every 0.1 s from 0.2 s on
+  std::vector<std::size_t> runs;  // lengths of the runs, one every 0.1 s from 0.2 s on
+  Fill fill = Fill::Zeros;
 };
 
 class DigitalSilence : public testing::TestWithParam<SilenceCase> {};
 
-// A detection line whose window (2048 samples at 96 kHz) holds part of a run of zeros at least
-// one hop (480 samples) long comes from digital silence and moves no level; other lines do.
-TEST_P(DigitalSilence, LinesWhoseWindowHoldsAZeroRunOfAHopMoveNoLevel) {
+// A detection line whose window (2048 samples at 96 kHz) holds part of a run of zeros, or of
+// samples far under the band's noise (a 16-bit converter's ±1 LSB against noise of ±330 LSB), at
+// least one hop (480 samples) long comes from digital silence and moves no level; other lines,
+// those of noise only 20 dB down among them, do.
+TEST_P(DigitalSilence, LinesWhoseWindowHoldsASilentRunOfAHopMoveNoLevel) {
   constexpr double FS = 96000;
   constexpr std::size_t HOP = 480;
   constexpr std::size_t WINDOW = 2048;
@@ -379,11 +385,25 @@ TEST_P(DigitalSilence, LinesWhoseWindowHoldsAZeroRunOfAHopMoveNoLevel) {
   AudioOutput out;
   const EngineParams params = test::default_params();
   std::vector<IqSample> x = test::noise(HOP * 200, 0.01, 6);
+  std::mt19937 bits(7);
   std::vector<std::pair<std::size_t, std::size_t>> runs;  // first sample, length
-  for (std::size_t k = 0; k < GetParam().zeros.size(); ++k) {
+  for (std::size_t k = 0; k < GetParam().runs.size(); ++k) {
     const std::size_t first = 19200 + 9600 * k + 123;
-    runs.emplace_back(first, GetParam().zeros[k]);
-    std::fill_n(x.begin() + static_cast<std::ptrdiff_t>(first), GetParam().zeros[k], IqSample{});
+    runs.emplace_back(first, GetParam().runs[k]);
+    for (std::size_t i = first; i < first + GetParam().runs[k]; ++i) {
+      const auto lsb = [&] { return static_cast<float>(static_cast<int>(bits() % 3) - 1) / 32768; };
+      switch (GetParam().fill) {
+        case Fill::Zeros:
+          x[i] = IqSample{};
+          break;
+        case Fill::LastBit:
+          x[i] = IqSample(lsb(), lsb());
+          break;
+        case Fill::QuieterNoise:
+          x[i] *= 0.1f;
+          break;
+      }
+    }
   }
   // Blocks of 160 samples: three to a line, and lines that end inside a block too.
   for (std::size_t b = 0; b < x.size() / 160; ++b) {
@@ -395,16 +415,49 @@ TEST_P(DigitalSilence, LinesWhoseWindowHoldsAZeroRunOfAHopMoveNoLevel) {
     ASSERT_EQ(p.line_count, lines + 1);
     const std::size_t end = (b + 1) * 160;  // the line's window ends with sample end - 1
     const bool silent = std::any_of(runs.begin(), runs.end(), [&](const auto& r) {
-      return r.second >= HOP && end >= r.first + HOP && end <= r.first + r.second - 1 + WINDOW;
+      return GetParam().fill != Fill::QuieterNoise && r.second >= HOP && end >= r.first + HOP &&
+             end <= r.first + r.second - 1 + WINDOW;
     });
     EXPECT_EQ(p.smooth == smooth, silent) << "line ending at sample " << end;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ZeroRuns, DigitalSilence,
-                         testing::Values(SilenceCase{"ShorterThanAHop", {1, 100, 479}},
-                                         SilenceCase{"OfAHopAndLonger", {480, 481, 2048, 5000}}),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DigitalSilence,
+    testing::Values(SilenceCase{"ZerosShorterThanAHop", {1, 100, 479}},
+                    SilenceCase{"ZerosOfAHopAndLonger", {480, 481, 2048, 5000}},
+                    SilenceCase{"LastBitShorterThanAHop", {1, 100, 479}, Fill::LastBit},
+                    SilenceCase{"LastBitOfAHopAndLonger", {480, 481, 2048, 5000}, Fill::LastBit},
+                    SilenceCase{"NoiseTwentyDbDown", {480, 5000}, Fill::QuieterNoise}),
+    case_name);
+
+// A band that stays far under its old noise for longer than a dropout lasts has been turned
+// down: after 2 s its lines carry their levels again, and the levels follow it.
+TEST(DigitalSilence, AQuietRunLongerThanTwoSecondsIsHeardAgain) {
+  constexpr double FS = 48000;
+  constexpr std::size_t BLOCK = 480;
+  Pipeline p = pipeline_new(FS, CENTRE, 300.0f);
+  AudioOutput out;
+  const EngineParams params = test::default_params();
+  std::vector<IqSample> x = test::noise(BLOCK * 500, 0.01, 8);
+  std::mt19937 bits(9);
+  for (std::size_t i = BLOCK * 100; i < x.size(); ++i) {
+    x[i] = IqSample(static_cast<float>(static_cast<int>(bits() % 3) - 1) / 32768, 0.0f);
+  }
+  std::vector<float> smooth_at;
+  for (std::size_t b = 0; b < x.size() / BLOCK; ++b) {
+    const std::vector<float> smooth = p.smooth;
+    IqBlock block = slice(x, b * BLOCK, BLOCK);
+    process_block(p, block, params, out);
+    const bool moved = p.smooth != smooth;
+    // Quiet from 1.0 s on: silent lines once a hop of it has passed, heard again after 2 s.
+    if (b >= 101 && b < 300) {
+      EXPECT_FALSE(moved) << "block " << b;
+    } else if (b >= 302) {
+      EXPECT_TRUE(moved) << "block " << b;
+    }
+  }
+}
 
 TEST(NoiseBlankerStep, BlanksTheSamplesEveryLaterStepSees) {
   constexpr double FS = 96000;

@@ -56,31 +56,35 @@ void step_decoders(Pipeline& p, const EngineParams& params, const Step& step) {
   }
 }
 
-// The line into its history slot, `smooth` and `hold`.
-void smooth_line(Pipeline& p, std::span<const float> line, std::size_t slot) {
-  const float* __restrict in = line.data();
-  float* __restrict smooth = p.smooth.data();
-  float* __restrict hold = p.hold.data();
-  float* __restrict kept = p.history.data() + slot * p.bins;
-  for (std::size_t j = 0; j < line.size(); ++j) {
-    kept[j] = in[j];
-    const float s = smooth[j] + (in[j] - smooth[j]) * SMOOTHING;
-    smooth[j] = s;
-    const float fallen = hold[j] - HOLD_DECAY_DB;
-    hold[j] = (fallen < s || std::isnan(fallen)) ? s : fallen;
-  }
-}
-
 // Each segment's held floor sees every line as the holds do: it falls as a hold falls, and a line
 // whose floor stands more than LINE_FLOOR_MARGIN_DB above it lifts it to that much under its
 // floor, so that a burst which lifts every hold lifts the floor they are judged against too. The
 // floor wanders a few tenths of a dB from line to line in steady noise, and by dBs where keyed
 // carriers crowd a segment; following that wander would raise the threshold of every weak
 // station. The line's floor (the quarter-way value) stands above a level exactly when at most a
-// quarter of the values lie at or below it, so it is selected only then.
-void hold_segment_floors(Pipeline& p) {
-  const float* smooth = p.smooth.data();
-  const std::size_t m = p.smooth.size();
+// quarter of the values lie at or below it, so it is selected only then. held_fallen is the held
+// floor fallen by one line, at_or_below the count of the segment's smoothed levels at or below
+// it plus the margin.
+float hold_segment_floor(Pipeline& p, std::size_t begin, std::size_t end, float held_fallen,
+                         std::uint32_t at_or_below) {
+  const std::size_t k = (end - begin) / 4;
+  if (at_or_below > k) return held_fallen;
+  const auto first = p.smooth.begin() + static_cast<std::ptrdiff_t>(begin);
+  std::copy(first, first + static_cast<std::ptrdiff_t>(end - begin), p.segment_values.begin());
+  const float floor =
+      select_segment_floor(std::span<float>(p.segment_values.data(), end - begin), k);
+  const float lifted = floor - LINE_FLOOR_MARGIN_DB;
+  return held_fallen > lifted ? held_fallen : lifted;  // a NaN floor stays NaN
+}
+
+// The line into its history slot, `smooth` and `hold`, and each segment's held floor, in one
+// pass.
+void smooth_line(Pipeline& p, std::span<const float> line, std::size_t slot) {
+  const float* __restrict in = line.data();
+  float* __restrict smooth = p.smooth.data();
+  float* __restrict hold = p.hold.data();
+  float* __restrict kept = p.history.data() + slot * p.bins;
+  const std::size_t m = line.size();
   for (std::size_t s = 0, begin = 0; begin < m; ++s, begin += SEGMENT_BINS) {
     const std::size_t end = std::min(begin + SEGMENT_BINS, m);
     const float held_fallen = p.held_floors[s] - HOLD_DECAY_DB;
@@ -88,18 +92,14 @@ void hold_segment_floors(Pipeline& p) {
     // Counted in 32 bits, which the compiler counts four or eight at a time.
     std::uint32_t at_or_below = 0;
     for (std::size_t j = begin; j < end; ++j) {
-      at_or_below += static_cast<std::uint32_t>(smooth[j] <= lifting);
+      kept[j] = in[j];
+      const float v = smooth[j] + (in[j] - smooth[j]) * SMOOTHING;
+      smooth[j] = v;
+      const float fallen = hold[j] - HOLD_DECAY_DB;
+      hold[j] = (fallen < v || std::isnan(fallen)) ? v : fallen;
+      at_or_below += static_cast<std::uint32_t>(v <= lifting);
     }
-    const std::size_t k = (end - begin) / 4;
-    float held = held_fallen;
-    if (at_or_below <= k) {
-      std::copy(smooth + begin, smooth + end, p.segment_values.begin());
-      const float floor =
-          select_segment_floor(std::span<float>(p.segment_values.data(), end - begin), k);
-      const float lifted = floor - LINE_FLOOR_MARGIN_DB;
-      held = held_fallen > lifted ? held_fallen : lifted;  // a NaN floor stays NaN
-    }
-    p.held_floors[s] = held;
+    p.held_floors[s] = hold_segment_floor(p, begin, end, held_fallen, at_or_below);
   }
 }
 
@@ -213,7 +213,6 @@ void process_detection_line(Pipeline& p, std::span<const float> line, const Engi
   p.line_count += 1;
   const std::size_t slot = keep_in_history(p, false);
   smooth_line(p, line, slot);
-  hold_segment_floors(p);
 
   if (params.blind) {
     p.decoders.clear();

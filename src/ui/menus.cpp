@@ -1,75 +1,129 @@
 #include "ui/menus.hpp"
 
+#include <array>
+
 #include "platform/file_system.hpp"
 #include "ui/app.hpp"
 #include "ui/call_windows.hpp"
+#include "ui/manual.hpp"
 #include "ui/params.hpp"
-#include "ui/settings_window.hpp"
 #include "ui/theme.hpp"
+#include "ui/windows.hpp"
 
 namespace koral {
 
-MenuEffects choose_menu_entry(App& app, MenuEntry entry, const FrameValues& frame,
-                              const std::optional<std::filesystem::path>& manual) {
-  MenuEffects effects;
-  switch (entry) {
-    case MenuEntry::Exit:
-      effects.close_window = true;
-      break;
-    case MenuEntry::Recorder:
-      app.recorder_open = true;
-      break;
-    case MenuEntry::CallList:
-      app.call_list_open = true;
-      break;
-    case MenuEntry::WatchList:
-      app.watch_list_open = true;
-      break;
-    case MenuEntry::WaterfallSettings:
-      app.waterfall_settings_open = true;
-      break;
-    case MenuEntry::Settings:
-      open_settings_dialog(app);
-      break;
-    case MenuEntry::DarkTheme:
-      apply_theme(app);
-      break;
-    case MenuEntry::AlwaysOnTop:
-      // Takes effect at once; the setting is saved with the next automatic save.
-      effects.level = app.settings.always_on_top ? WindowLevel::AlwaysOnTop : WindowLevel::Normal;
-      break;
-    case MenuEntry::TuneTo:
-      open_tune_box(app);
-      break;
-    case MenuEntry::GoToRx:
-      go_to_rx(app);
-      break;
-    case MenuEntry::WholeBand:
-      show_whole_band(app, frame);
-      break;
-    case MenuEntry::Blind:
-      push_params(app);
-      break;
-    case MenuEntry::Manual:
-      if (manual) {
-        effects.explore = *manual;
-      } else {
-        app.status_line = std::string(MANUAL_NOT_FOUND);
+namespace {
+
+MenuEffects exit_program(App&, const FrameValues&) { return MenuEffects{.close_window = true}; }
+
+MenuEffects theme(App& app, const FrameValues&) {
+  apply_theme(app);
+  return {};
+}
+
+// Takes effect at once; the setting is saved with the next automatic save.
+MenuEffects window_level(App& app, const FrameValues&) {
+  return MenuEffects{.level = app.settings.always_on_top ? WindowLevel::AlwaysOnTop
+                                                         : WindowLevel::Normal};
+}
+
+MenuEffects tune_box(App& app, const FrameValues&) {
+  open_tune_box(app);
+  return {};
+}
+
+MenuEffects view_on_rx(App& app, const FrameValues&) {
+  go_to_rx(app);
+  return {};
+}
+
+MenuEffects whole_band(App& app, const FrameValues& frame) {
+  show_whole_band(app, frame);
+  return {};
+}
+
+MenuEffects blind(App& app, const FrameValues&) {
+  push_params(app);
+  return {};
+}
+
+MenuEffects manual(App& app, const FrameValues&) { return open_manual(app, find_manual()); }
+
+MenuEffects keys_help(App& app, const FrameValues&) {
+  app.keys_help_open = true;
+  return {};
+}
+
+MenuEffects data_folder(App& app, const FrameValues&) {
+  (void)make_folders(app.data_dir);  // failure ignored
+  return MenuEffects{.explore = app.data_dir};
+}
+
+MenuEffects about(App& app, const FrameValues&) {
+  app.about_open = true;
+  return {};
+}
+
+const auto ENTRIES = std::to_array<MenuEntry>({
+    {"File", MenuKind::Button, "Esci", {}, nullptr, &exit_program},
+    {"Vista", MenuKind::Windows},
+    {"Vista", MenuKind::Separator},
+    {"Vista", MenuKind::Checkbox, "Tema scuro", {}, &Settings::dark_mode, &theme},
+    {"Vista",
+     MenuKind::Checkbox,
+     "Sempre in primo piano",
+     {},
+     &Settings::always_on_top,
+     &window_level},
+    {"Comandi", MenuKind::Button, "Sintonizza a…", "Ctrl+F", nullptr, &tune_box},
+    {"Comandi", MenuKind::Button, "Vai a RX", "Home", nullptr, &view_on_rx},
+    {"Comandi", MenuKind::Button, "Mostra tutta la banda", {}, nullptr, &whole_band},
+    {"Comandi", MenuKind::Separator},
+    {"Comandi",
+     MenuKind::Checkbox,
+     "Modalità BLIND (niente decodifica)",
+     {},
+     &Settings::blind,
+     &blind},
+    {"Aiuto", MenuKind::Button, "Manuale d'uso", {}, nullptr, &manual},
+    {"Aiuto", MenuKind::Button, "Comandi da tastiera e mouse", {}, nullptr, &keys_help},
+    {"Aiuto", MenuKind::Button, "Cartella dati", {}, nullptr, &data_folder},
+    {"Aiuto", MenuKind::Button, "Informazioni", {}, nullptr, &about},
+});
+
+}  // namespace
+
+std::span<const MenuEntry> menu_entries() { return ENTRIES; }
+
+std::string menu_label(const MenuEntry& entry) {
+  std::string label(entry.label);
+  if (!entry.shortcut.empty()) label += "   " + std::string(entry.shortcut);
+  return label;
+}
+
+std::optional<MenuEffects> choose_menu_entry(App& app, std::string_view menu,
+                                             std::string_view label, const FrameValues& frame) {
+  for (const MenuEntry& e : ENTRIES) {
+    if (e.menu != menu) continue;
+    if (e.kind == MenuKind::Windows) {
+      for (const SecondaryWindow& w : secondary_windows()) {
+        if (w.view_menu.empty() || w.view_menu != label) continue;
+        open_secondary_window(app, w);
+        return MenuEffects{};
       }
-      break;
-    case MenuEntry::KeysHelp:
-      app.keys_help_open = true;
-      break;
-    case MenuEntry::DataFolder: {
-      (void)make_folders(app.data_dir);  // failure ignored
-      effects.explore = app.data_dir;
-      break;
+    } else if (e.action && e.label == label) {
+      return e.action(app, frame);
     }
-    case MenuEntry::About:
-      app.about_open = true;
-      break;
   }
-  return effects;
+  return std::nullopt;
+}
+
+MenuEffects open_manual(App& app, const std::optional<std::filesystem::path>& manual) {
+  if (!manual) {
+    app.status_line = std::string(MANUAL_NOT_FOUND);
+    return {};
+  }
+  return MenuEffects{.explore = *manual};
 }
 
 }  // namespace koral

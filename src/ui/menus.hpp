@@ -1,40 +1,23 @@
-// User interface: what each entry of the menu bar's four menus does, apart from the drawing.
+// User interface: the menu bar's four menus as a table of entries. Each entry names its menu,
+// its label, the shortcut written after it and what it does; the "Vista" menu's windows come
+// from the table of secondary windows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
+#include "app/settings.hpp"
 #include "platform/shell/window_shell.hpp"
 #include "ui/view.hpp"
 
 namespace koral {
 
 struct App;
-
-enum class MenuEntry : std::uint8_t {
-  // "File"
-  Exit,
-  // "Vista"
-  Recorder,
-  CallList,
-  WatchList,
-  WaterfallSettings,
-  Settings,
-  DarkTheme,    // after its checkbox changed dark_mode
-  AlwaysOnTop,  // after its checkbox changed always_on_top
-  // "Comandi"
-  TuneTo,
-  GoToRx,
-  WholeBand,
-  Blind,  // after its checkbox changed blind
-  // "Aiuto"
-  Manual,
-  KeysHelp,
-  DataFolder,
-  About,
-};
 
 // What an entry asks of the window shell and the system, beyond the App fields it sets.
 struct MenuEffects {
@@ -45,10 +28,37 @@ struct MenuEffects {
   bool operator==(const MenuEffects&) const = default;
 };
 
-// The entry's effect on the App, with the frame's values; `manual` is the manual found for the
-// program, if any.
-MenuEffects choose_menu_entry(App& app, MenuEntry entry, const FrameValues& frame,
-                              const std::optional<std::filesystem::path>& manual);
+enum class MenuKind : std::uint8_t {
+  Button,    // closes its menu
+  Checkbox,  // changes its setting; the menu stays open
+  Separator,
+  Windows,  // the secondary windows that have an entry in this menu
+};
+
+struct MenuEntry {
+  std::string_view menu;
+  MenuKind kind = MenuKind::Button;
+  std::string_view label{};
+  std::string_view shortcut{};        // written after the label; empty: none
+  bool Settings::*setting = nullptr;  // a checkbox's
+  // A button's effect, or a checkbox's once its setting changed.
+  MenuEffects (*action)(App& app, const FrameValues& frame) = nullptr;
+};
+
+inline constexpr std::array<std::string_view, 4> MENUS{"File", "Vista", "Comandi", "Aiuto"};
+
+std::span<const MenuEntry> menu_entries();
+
+// The label as the menu shows it: the shortcut three spaces after it.
+std::string menu_label(const MenuEntry& entry);
+
+// The entry of that menu with that label (a window's entry in "Vista" included) carried out, as
+// a click on it; nothing when there is none.
+std::optional<MenuEffects> choose_menu_entry(App& app, std::string_view menu,
+                                             std::string_view label, const FrameValues& frame);
+
+// "Manuale d'uso" with the manual found for the program, if any.
+MenuEffects open_manual(App& app, const std::optional<std::filesystem::path>& manual);
 
 inline constexpr std::string_view MANUAL_NOT_FOUND = "Manuale non trovato accanto al programma";
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,26 +19,56 @@ namespace koral {
 
 struct App;
 
+// Where a toggle stands in the toolbar's row.
+enum class TogglePlace : std::uint8_t {
+  AfterRecorder,  // with the sound's switches
+  AfterCallList,
+  BeforeGoToRx,
+  AfterGoToRx,
+};
+
+// A switch of the toolbar bound to a setting: each click flips it.
+struct ToolbarToggle {
+  std::string_view label;
+  std::string_view tooltip;  // empty: none
+  bool Settings::*setting;
+  bool reaches_engine;  // pushed to the engine when it changed
+  TogglePlace place;
+  bool checkbox = false;  // drawn as a check box, not as a switch
+};
+
+inline constexpr auto TOOLBAR_TOGGLES = std::to_array<ToolbarToggle>({
+    {"Muto", "Silenzia l'uscita audio", &Settings::mute, true, TogglePlace::AfterRecorder},
+    {"NB", "Soppressore di disturbi impulsivi", &Settings::nb, true, TogglePlace::AfterRecorder},
+    {"Anti-click", "Toglie i click di manipolazione dalla cascata", &Settings::anticlick, true,
+     TogglePlace::AfterRecorder},
+    {"Rel", "Scala delle frequenze relativa alla ricezione", &Settings::rel_scale, false,
+     TogglePlace::AfterRecorder},
+    {"Scuro", "Tema scuro / chiaro", &Settings::dark_mode, false, TogglePlace::AfterCallList},
+    {"Blocca RX",
+     "Il clic sulla cascata non cambia più la frequenza di ricezione: puoi scorrere e guardare "
+     "tutta la banda in tranquillità",
+     &Settings::rx_locked, false, TogglePlace::BeforeGoToRx},
+    {"Segui RX", "La vista resta centrata sulla ricezione quando cambi frequenza",
+     &Settings::follow_rx, false, TogglePlace::AfterGoToRx, true},
+});
+
+// The toggle of that setting; the theme's switch calls apply_theme.
+std::size_t toolbar_toggle(bool Settings::*setting);
+
 // What the user did on the toolbar in one frame; the drawing reads it from the widgets.
-// A toggle's flag means it was clicked (the value flips).
 struct ToolbarActions {
   bool start_stop = false;
   bool recorder = false;
-  bool mute = false;
-  bool nb = false;
-  bool anticlick = false;
-  bool rel = false;
+  std::array<bool, TOOLBAR_TOGGLES.size()> toggled{};  // clicked, by the table's rows
   bool call_list = false;
-  bool dark = false;
   bool settings = false;
   bool band_start = false;  // a click on the frequency display
   bool step_up = false;
   bool step_down = false;
   std::optional<float> filter_bw{};   // the drag's new value
   std::optional<std::size_t> band{};  // chosen in the band box
-  bool rx_locked = false;
   bool go_to_rx = false;
-  bool follow_rx = false;
   bool zoom_out = false;
   bool zoom_in = false;
   bool whole_band = false;
@@ -46,8 +77,11 @@ struct ToolbarActions {
   bool clear_labels = false;
 };
 
-// Carries out the frame's actions in the toolbar's order; the engine's parameters are pushed
-// once at the end when the sound switches or the filter changed (at once for start/stop).
+// The actions of a click on the toggle of that setting.
+ToolbarActions toggled(bool Settings::*setting);
+
+// Carries out the frame's actions, the toggles first; the engine's parameters are pushed once at
+// the end when a toggle that reaches the engine or the filter changed (at once for start/stop).
 void apply_toolbar(App& app, const ToolbarActions& actions, const FrameValues& frame);
 
 // Moves the receive frequency by d Hz within the received slice; the view follows.

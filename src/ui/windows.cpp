@@ -1,22 +1,53 @@
 #include "ui/windows.hpp"
 
+#include <array>
+
 #include "ui/app.hpp"
+#include "ui/call_windows.hpp"
+#include "ui/info_windows.hpp"
 #include "ui/panels.hpp"
 #include "ui/recorder.hpp"
+#include "ui/settings_window.hpp"
 
 namespace koral {
+
+namespace {
+
+// In the order of the "Vista" menu; the windows without an entry there follow.
+const std::array<SecondaryWindow, 8> WINDOWS{{
+    {RECORDER_TITLE, "Registratore", &App::recorder_open, nullptr,
+     [](App& app, const FrameValues&) { recorder_window(app); }},
+    {CALL_LIST_TITLE, "Lista nominativi", &App::call_list_open, nullptr, &call_list_window},
+    {WATCH_LIST_TITLE, "Lista di controllo", &App::watch_list_open, nullptr,
+     [](App& app, const FrameValues&) { watch_list_window(app); }},
+    {WATERFALL_SETTINGS_TITLE, "Impostazioni cascata…", &App::waterfall_settings_open, nullptr,
+     [](App& app, const FrameValues&) { waterfall_settings_window(app); }},
+    {SETTINGS_TITLE, "Impostazioni…", &App::settings_open, &open_settings_dialog, &settings_window},
+    {TUNE_TITLE, "", &App::tune_open, &open_tune_box, &tune_window},
+    {KEYS_HELP_TITLE, "", &App::keys_help_open, nullptr,
+     [](App& app, const FrameValues&) { keys_help_window(app); }},
+    {ABOUT_TITLE, "", &App::about_open, nullptr,
+     [](App& app, const FrameValues&) { about_window(app); }},
+}};
+
+}  // namespace
+
+std::span<const SecondaryWindow> secondary_windows() { return WINDOWS; }
+
+void open_secondary_window(App& app, const SecondaryWindow& window) {
+  if (window.open_window) {
+    window.open_window(app);
+  } else {
+    app.*window.open = true;
+  }
+}
 
 void show_windows(App& app, ShellContext& /*shell*/, const FrameValues& frame) {
   follow_played_file(app, frame);
   follow_recorded_file(app, frame);
-  if (app.settings_open) settings_window(app, frame);
-  if (app.waterfall_settings_open) waterfall_settings_window(app);
-  if (app.tune_open) tune_window(app, frame);
-  if (app.call_list_open) call_list_window(app, frame);
-  if (app.watch_list_open) watch_list_window(app);
-  if (app.recorder_open) recorder_window(app);
-  if (app.about_open) about_window(app);
-  if (app.keys_help_open) keys_help_window(app);
+  for (const SecondaryWindow& w : WINDOWS) {
+    if (app.*w.open) w.draw(app, frame);
+  }
 }
 
 }  // namespace koral

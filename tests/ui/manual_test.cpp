@@ -11,7 +11,9 @@
 #include "support/temp_dir.hpp"
 #include "ui/call_windows.hpp"
 #include "ui/info_windows.hpp"
+#include "ui/menus.hpp"
 #include "ui/recorder.hpp"
+#include "ui/windows.hpp"
 
 namespace koral {
 namespace {
@@ -105,6 +107,16 @@ TEST(Manual, NamesEveryKeyAndMouseCommandEveryWindowAndEveryMenu) {
                                  "Cartella dati",
                                  "Informazioni"}) {
     texts.push_back(entry);
+  }
+  // And whatever the tables hold, so that a window or an entry added there is not forgotten.
+  for (const SecondaryWindow& w : secondary_windows()) {
+    texts.push_back(w.title);
+    if (!w.view_menu.empty()) texts.push_back(w.view_menu);
+  }
+  for (const std::string_view menu : MENUS) texts.push_back(menu);
+  for (const MenuEntry& e : menu_entries()) {
+    if (!e.label.empty()) texts.push_back(e.label);
+    if (!e.shortcut.empty()) texts.push_back(e.shortcut);
   }
   for (std::string_view text : texts) {
     EXPECT_NE(manual.find(text), std::string::npos) << text;

@@ -18,7 +18,8 @@ const FrameValues FRAME = FrameValues::of(SPAN, CENTRE, AXIS);
 
 struct EntryCase {
   const char* name;
-  MenuEntry entry;
+  const char* menu;
+  const char* label;
   std::function<void(test::BareApp&)> setup;
   std::function<void(test::BareApp&, const MenuEffects&)> check;
 };
@@ -28,8 +29,9 @@ void run(const EntryCase& c) {
   test::HeadlessGui gui;  // the theme entry switches the toolkit's looks
   test::BareApp b;
   if (c.setup) c.setup(b);
-  const MenuEffects effects = choose_menu_entry(b.app, c.entry, FRAME, std::nullopt);
-  c.check(b, effects);
+  const std::optional<MenuEffects> effects = choose_menu_entry(b.app, c.menu, c.label, FRAME);
+  ASSERT_TRUE(effects.has_value());
+  c.check(b, *effects);
 }
 
 TEST(ViewMenu, OpensTheWindowsAndSwitchesTheLooks) {
@@ -40,12 +42,12 @@ TEST(ViewMenu, OpensTheWindowsAndSwitchesTheLooks) {
     };
   };
   const EntryCase cases[] = {
-      {"Registratore", MenuEntry::Recorder, nullptr, opens(&App::recorder_open)},
-      {"Lista nominativi", MenuEntry::CallList, nullptr, opens(&App::call_list_open)},
-      {"Lista di controllo", MenuEntry::WatchList, nullptr, opens(&App::watch_list_open)},
-      {"Impostazioni cascata…", MenuEntry::WaterfallSettings, nullptr,
+      {"Registratore", "Vista", "Registratore", nullptr, opens(&App::recorder_open)},
+      {"Lista nominativi", "Vista", "Lista nominativi", nullptr, opens(&App::call_list_open)},
+      {"Lista di controllo", "Vista", "Lista di controllo", nullptr, opens(&App::watch_list_open)},
+      {"Impostazioni cascata…", "Vista", "Impostazioni cascata…", nullptr,
        opens(&App::waterfall_settings_open)},
-      {"Impostazioni…: a fresh copy and the devices listed once", MenuEntry::Settings,
+      {"Impostazioni…: a fresh copy and the devices listed once", "Vista", "Impostazioni…",
        [](test::BareApp& b) {
          b.app.settings.pitch = 650.0f;
          b.app.settings_edit.pitch = 800.0f;  // edits left from a cancelled window
@@ -56,13 +58,13 @@ TEST(ViewMenu, OpensTheWindowsAndSwitchesTheLooks) {
          EXPECT_EQ(b.app.settings_edit, b.app.settings);
          EXPECT_EQ(b.app.device_lists->inputs, std::vector<std::string>{"kept"});
        }},
-      {"Tema scuro: saved", MenuEntry::DarkTheme,
+      {"Tema scuro: saved", "Vista", "Tema scuro",
        [](test::BareApp& b) { b.app.settings.dark_mode = false; },
        [](test::BareApp& b, const MenuEffects&) {
          EXPECT_NE(test::read_file(b.dir / "settings.json").find("\"dark_mode\": false"),
                    std::string::npos);
        }},
-      {"Tema scuro in screenshot mode: not saved", MenuEntry::DarkTheme,
+      {"Tema scuro in screenshot mode: not saved", "Vista", "Tema scuro",
        [](test::BareApp& b) {
          b.app.settings.dark_mode = false;
          b.app.screenshot = ScreenshotState{.path = b.dir / "shot.png"};
@@ -70,13 +72,14 @@ TEST(ViewMenu, OpensTheWindowsAndSwitchesTheLooks) {
        [](test::BareApp& b, const MenuEffects&) {
          EXPECT_FALSE(std::filesystem::exists(b.dir / "settings.json"));
        }},
-      {"Sempre in primo piano ticked", MenuEntry::AlwaysOnTop,
+      {"Sempre in primo piano ticked", "Vista", "Sempre in primo piano",
        [](test::BareApp& b) { b.app.settings.always_on_top = true; },
        [](test::BareApp& b, const MenuEffects& e) {
          EXPECT_EQ(e.level, WindowLevel::AlwaysOnTop);
          EXPECT_FALSE(std::filesystem::exists(b.dir / "settings.json"));  // nothing saved now
        }},
-      {"Sempre in primo piano unticked after a start on top", MenuEntry::AlwaysOnTop,
+      {"Sempre in primo piano unticked after a start on top", "Vista",
+       "Sempre in primo piano",
        [](test::BareApp& b) { b.app.settings.always_on_top = false; },
        [](test::BareApp&, const MenuEffects& e) { EXPECT_EQ(e.level, WindowLevel::Normal); }},
   };
@@ -85,20 +88,20 @@ TEST(ViewMenu, OpensTheWindowsAndSwitchesTheLooks) {
 
 TEST(CommandsMenu, TuneBoxViewAndBlindMode) {
   const EntryCase cases[] = {
-      {"Sintonizza a…", MenuEntry::TuneTo, nullptr,
+      {"Sintonizza a…", "Comandi", "Sintonizza a…", nullptr,
        [](test::BareApp& b, const MenuEffects&) {
          EXPECT_EQ(b.app.tune_text, "7024.18");
          EXPECT_TRUE(b.app.tune_open);
        }},
-      {"Vai a RX", MenuEntry::GoToRx, [](test::BareApp& b) { b.app.view_center_hz = 7e6; },
+      {"Vai a RX", "Comandi", "Vai a RX", [](test::BareApp& b) { b.app.view_center_hz = 7e6; },
        [](test::BareApp& b, const MenuEffects&) { EXPECT_EQ(b.app.view_center_hz, 7024180.0); }},
       {"Mostra tutta la banda: as the toolbar's, the whole slice at once",
-       MenuEntry::WholeBand, [](test::BareApp& b) { b.app.view_center_hz = 7e6; },
+       "Comandi", "Mostra tutta la banda", [](test::BareApp& b) { b.app.view_center_hz = 7e6; },
        [](test::BareApp& b, const MenuEffects&) {
          EXPECT_EQ(b.app.view_hz_per_px, SPAN / AXIS);
          EXPECT_EQ(b.app.view_center_hz, CENTRE);
        }},
-      {"Modalità BLIND", MenuEntry::Blind, [](test::BareApp& b) { b.app.settings.blind = true; },
+      {"Modalità BLIND", "Comandi", "Modalità BLIND (niente decodifica)", [](test::BareApp& b) { b.app.settings.blind = true; },
        [](test::BareApp& b, const MenuEffects&) { EXPECT_TRUE(b.params().blind); }},
   };
   for (const EntryCase& c : cases) run(c);
@@ -106,13 +109,13 @@ TEST(CommandsMenu, TuneBoxViewAndBlindMode) {
 
 TEST(FileAndHelpMenus, ExitTheWindowsAndTheHelpEntries) {
   const EntryCase cases[] = {
-      {"Esci", MenuEntry::Exit, nullptr,
+      {"Esci", "File", "Esci", nullptr,
        [](test::BareApp&, const MenuEffects& e) { EXPECT_TRUE(e.close_window); }},
-      {"Comandi da tastiera e mouse", MenuEntry::KeysHelp, nullptr,
+      {"Comandi da tastiera e mouse", "Aiuto", "Comandi da tastiera e mouse", nullptr,
        [](test::BareApp& b, const MenuEffects&) { EXPECT_TRUE(b.app.keys_help_open); }},
-      {"Informazioni", MenuEntry::About, nullptr,
+      {"Informazioni", "Aiuto", "Informazioni", nullptr,
        [](test::BareApp& b, const MenuEffects&) { EXPECT_TRUE(b.app.about_open); }},
-      {"Manuale d'uso without a manual", MenuEntry::Manual, nullptr,
+      {"Manuale d'uso without a manual", "Aiuto", "Manuale d'uso", nullptr,
        [](test::BareApp& b, const MenuEffects& e) {
          EXPECT_EQ(e.explore, std::nullopt);
          EXPECT_EQ(b.app.status_line, "Manuale non trovato accanto al programma");
@@ -124,7 +127,7 @@ TEST(FileAndHelpMenus, ExitTheWindowsAndTheHelpEntries) {
 TEST(FileAndHelpMenus, TheManualFoundIsOpenedInTheExplorer) {
   test::BareApp b;
   const auto manual = b.dir / "Manuale-KORALDEMIN.html";
-  const MenuEffects e = choose_menu_entry(b.app, MenuEntry::Manual, FRAME, manual);
+  const MenuEffects e = open_manual(b.app, manual);
   EXPECT_EQ(e.explore, manual);
   EXPECT_EQ(b.app.status_line, "");
 }
@@ -132,13 +135,13 @@ TEST(FileAndHelpMenus, TheManualFoundIsOpenedInTheExplorer) {
 TEST(FileAndHelpMenus, TheDataFolderIsCreatedWithItsParentsAndOpened) {
   test::BareApp b;
   b.app.data_dir = b.dir / "home" / ".config" / "KORALDEMIN";
-  const MenuEffects e = choose_menu_entry(b.app, MenuEntry::DataFolder, FRAME, std::nullopt);
+  const MenuEffects e = choose_menu_entry(b.app, "Aiuto", "Cartella dati", FRAME).value();
   EXPECT_TRUE(std::filesystem::is_directory(b.app.data_dir));
   EXPECT_EQ(e.explore, b.app.data_dir);
   // A folder that cannot be made is still handed to the explorer, and nothing is said.
   b.dir.write("file", "");
   b.app.data_dir = b.dir / "file" / "KORALDEMIN";
-  EXPECT_EQ(choose_menu_entry(b.app, MenuEntry::DataFolder, FRAME, std::nullopt).explore,
+  EXPECT_EQ(choose_menu_entry(b.app, "Aiuto", "Cartella dati", FRAME).value().explore,
             b.app.data_dir);
   EXPECT_EQ(b.app.status_line, "");
 }

@@ -31,23 +31,23 @@ TEST(Toolbar, OnlyTheItemsTheEngineReadsArePushed) {
     std::function<void(const App&)> check;
   };
   const Case cases[] = {
-      {"Muto", {.mute = true}, true, [](const App& a) { EXPECT_TRUE(a.settings.mute); }},
-      {"NB", {.nb = true}, true, [](const App& a) { EXPECT_TRUE(a.settings.nb); }},
+      {"Muto", toggled(&Settings::mute), true, [](const App& a) { EXPECT_TRUE(a.settings.mute); }},
+      {"NB", toggled(&Settings::nb), true, [](const App& a) { EXPECT_TRUE(a.settings.nb); }},
       {"Anti-click",
-       {.anticlick = true},
+       toggled(&Settings::anticlick),
        true,
        [](const App& a) { EXPECT_FALSE(a.settings.anticlick); }},
       {"filter",
        {.filter_bw = 250.0f},
        true,
        [](const App& a) { EXPECT_EQ(a.settings.filter_bw, 250.0f); }},
-      {"Rel", {.rel = true}, false, [](const App& a) { EXPECT_TRUE(a.settings.rel_scale); }},
+      {"Rel", toggled(&Settings::rel_scale), false, [](const App& a) { EXPECT_TRUE(a.settings.rel_scale); }},
       {"Blocca RX",
-       {.rx_locked = true},
+       toggled(&Settings::rx_locked),
        false,
        [](const App& a) { EXPECT_TRUE(a.settings.rx_locked); }},
       {"Segui RX",
-       {.follow_rx = true},
+       toggled(&Settings::follow_rx),
        false,
        [](const App& a) { EXPECT_TRUE(a.settings.follow_rx); }},
       {"Mostra 599",
@@ -179,7 +179,7 @@ TEST(Toolbar, ClearLabelsAndTheSettingsWindow) {
 TEST(Toolbar, TheThemeSwitchSavesExceptInScreenshotMode) {
   test::HeadlessGui gui;  // the visuals live in a toolkit context
   test::BareApp b;
-  apply_toolbar(b.app, {.dark = true}, FRAME);
+  apply_toolbar(b.app, toggled(&Settings::dark_mode), FRAME);
   EXPECT_FALSE(b.app.settings.dark_mode);
   EXPECT_EQ(load_settings(b.dir.path()).dark_mode, false);
   EXPECT_EQ(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, [] {
@@ -190,7 +190,7 @@ TEST(Toolbar, TheThemeSwitchSavesExceptInScreenshotMode) {
 
   test::BareApp shot;
   shot.app.screenshot = ScreenshotState{.path = shot.dir / "shot.png"};
-  apply_toolbar(shot.app, {.dark = true}, FRAME);
+  apply_toolbar(shot.app, toggled(&Settings::dark_mode), FRAME);
   EXPECT_FALSE(shot.app.settings.dark_mode);
   EXPECT_FALSE(std::filesystem::exists(shot.dir / "settings.json"));
 }

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/image/png.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/call_windows.hpp"
 #include "ui/info_windows.hpp"
@@ -123,19 +125,85 @@ TEST(Manual, NamesEveryKeyAndMouseCommandEveryWindowAndEveryMenu) {
   }
 }
 
-TEST(Manual, IsOneSelfContainedFile) {
+// The value of the attribute `name` in the tag that starts at `tag`; empty when it has none.
+std::string attribute(const std::string& html, std::size_t tag, std::string_view name) {
+  const std::size_t end = html.find('>', tag);
+  const std::string key = " " + std::string(name) + "=\"";
+  const std::size_t at = html.find(key, tag);
+  if (at == std::string::npos || at > end) return {};
+  const std::size_t value = at + key.size();
+  return html.substr(value, html.find('"', value) - value);
+}
+
+struct Picture {
+  std::string file;
+  std::string alt;
+};
+
+std::vector<Picture> pictures_of(const std::string& manual) {
+  std::vector<Picture> pictures;
+  for (std::size_t at = manual.find("<img "); at != std::string::npos;
+       at = manual.find("<img ", at + 1)) {
+    pictures.push_back({attribute(manual, at, "src"), attribute(manual, at, "alt")});
+  }
+  return pictures;
+}
+
+TEST(Manual, IsOneFileWithItsPicturesBesideIt) {
   const std::string manual = built_manual();
   ASSERT_FALSE(manual.empty());
   EXPECT_EQ(manual.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(manual.find("<meta charset=\"utf-8\">"), std::string::npos);
-  // Nothing is fetched from elsewhere: no scripts, pictures, style sheets or frames.
-  for (std::string_view outside : {"src=", "<link", "@import", "url(", "<script", "<iframe"}) {
+  // Nothing is fetched from elsewhere: no scripts, style sheets, frames or embedded objects.
+  for (std::string_view outside :
+       {"<link", "@import", "url(", "<script", "<iframe", "<object", "<embed", "srcset="}) {
     EXPECT_EQ(manual.find(outside), std::string::npos) << outside;
   }
-  // Links go only to places in the manual itself.
+  // A source is only a picture's, and only a file of its own name beside the manual.
+  for (std::size_t at = manual.find("src="); at != std::string::npos;
+       at = manual.find("src=", at + 1)) {
+    const std::size_t tag = manual.rfind('<', at);
+    EXPECT_EQ(manual.compare(tag, 5, "<img "), 0) << manual.substr(tag, 40);
+  }
+  for (const Picture& p : pictures_of(manual)) {
+    EXPECT_EQ(p.file.find_first_of("/\\:?#%"), std::string::npos) << p.file;
+    EXPECT_FALSE(p.alt.empty()) << p.file << " says nothing to a reader who cannot see it";
+  }
+  // Links go only to places in the manual itself, and each place is there.
   for (std::size_t at = manual.find("href=\""); at != std::string::npos;
        at = manual.find("href=\"", at + 1)) {
-    EXPECT_EQ(manual.compare(at + 6, 1, "#"), 0) << manual.substr(at, 40);
+    ASSERT_EQ(manual.compare(at + 6, 1, "#"), 0) << manual.substr(at, 40);
+    const std::size_t name = at + 7;
+    const std::string place = manual.substr(name, manual.find('"', name) - name);
+    EXPECT_NE(manual.find("id=\"" + place + "\""), std::string::npos) << place;
+  }
+}
+
+TEST(Manual, EveryPictureItShowsIsAPngInTheSourcesAndTheSameBesideTheProgram) {
+  const std::string manual = built_manual();
+  const std::vector<Picture> pictures = pictures_of(manual);
+  // The main window and the recorder, at least.
+  ASSERT_GE(pictures.size(), 2u);
+  const fs::path docs(KORAL_DOCS);
+  const fs::path beside = fs::path(KORAL_PROGRAM).parent_path();
+  std::set<std::string> shown;
+  for (const Picture& p : pictures) {
+    shown.insert(p.file);
+    EXPECT_EQ(fs::path(p.file).extension(), ".png") << p.file;
+    ASSERT_TRUE(fs::is_regular_file(docs / p.file)) << (docs / p.file);
+    ASSERT_TRUE(fs::is_regular_file(beside / p.file)) << (beside / p.file);
+    const std::string bytes = test::read_file(docs / p.file);
+    EXPECT_EQ(test::read_file(beside / p.file), bytes) << p.file << " was not copied again";
+    const Result<RgbaImage> image = decode_png(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(image.ok()) << p.file << ": " << image.error();
+    EXPECT_GT(image.value().width, 0u);
+    EXPECT_GT(image.value().height, 0u);
+  }
+  // A picture kept beside the manual is one that it shows.
+  for (const fs::directory_entry& e : fs::directory_iterator(docs)) {
+    if (e.path().extension() != ".png") continue;
+    EXPECT_EQ(shown.count(e.path().filename().string()), 1u) << e.path();
   }
 }
 

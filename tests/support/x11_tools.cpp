@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/child_process.hpp"
+#include "support/eventually.hpp"
 
 namespace koral::test {
 
@@ -259,17 +260,35 @@ std::vector<std::string> window_states(const std::string& display_name, XWindowI
   return names;
 }
 
-bool window_manager_running(const std::string& display_name) {
+bool wait_for_window_manager(const std::string& display_name,
+                             const std::function<bool()>& running) {
   DisplayPtr display = open_display(display_name);
   if (!display) return false;
-  const Window root = DefaultRootWindow(display.get());
-  const Property check(display.get(), root,
-                       XInternAtom(display.get(), "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 1);
-  // The list of managed windows comes once the manager has taken in the windows already there
-  // and goes on to the new ones; a window mapped before that may be left unmanaged.
-  const Property clients(display.get(), root, XInternAtom(display.get(), "_NET_CLIENT_LIST", False),
-                         XA_WINDOW, 1);
-  return check.has_values() && clients.type == XA_WINDOW;
+  Display* d = display.get();
+  const Window root = DefaultRootWindow(d);
+  // Never mapped: the manager only answers for it.
+  const Window probe = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
+  const Atom request = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+  const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  const bool answered = eventually([&] {
+    if (!running()) return true;
+    if (Property(d, probe, extents, XA_CARDINAL, 4).has_values()) return true;
+    if (Property(d, root, check, XA_WINDOW, 1).has_values()) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = probe;
+      event.xclient.message_type = request;
+      event.xclient.format = 32;
+      XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
+    XSync(d, False);
+    return false;
+  });
+  const bool ready = answered && running();
+  XDestroyWindow(d, probe);
+  XSync(d, False);
+  return ready;
 }
 
 std::optional<RgbaImage> grab_window(const std::string& display_name, XWindowId window) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,9 +90,12 @@ std::optional<WindowInfo> window_info(const std::string& display, XWindowId wind
 // "_NET_WM_STATE_BELOW", "_NET_WM_STATE_ABOVE"...
 std::vector<std::string> window_states(const std::string& display, XWindowId window);
 
-// True when a window manager that follows the desktop conventions runs on the display and
-// has come far enough to manage the windows that are opened from now on.
-bool window_manager_running(const std::string& display);
+// Waits until a window manager that follows the desktop conventions runs on the display and
+// handles what it is asked from now on, the windows mapped included; false when `running` says
+// it has ended, or the wait ends first. A manager drops what comes while it is still starting,
+// even after it has announced itself; so it is asked again and again for the frame sizes of a
+// window of the test's own, and it handles requests once it answers.
+bool wait_for_window_manager(const std::string& display, const std::function<bool()>& running);
 
 // The window's pixels as the X server shows them, rows from the top.
 std::optional<RgbaImage> grab_window(const std::string& display, XWindowId window);

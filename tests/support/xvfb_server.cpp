@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "support/x11_tools.hpp"
 
@@ -75,14 +74,7 @@ WindowManager::WindowManager(const XvfbServer& server) {
       {"DISPLAY=" + server.display(), "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
        "XDG_CACHE_HOME=" + home + "/cache"},
       folder_ / "openbox.log");
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (manager_.running() && std::chrono::steady_clock::now() < end) {
-    if (window_manager_running(server.display())) {
-      ready_ = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  ready_ = wait_for_window_manager(server.display(), [&] { return manager_.running(); });
 }
 
 WindowManager::~WindowManager() { manager_.stop(); }

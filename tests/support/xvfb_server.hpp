@@ -42,7 +42,7 @@ class WindowManager {
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
 
-  // True once the manager has announced itself on the root window.
+  // True once the manager handles what it is asked, the windows mapped from now on included.
   bool ready() const { return ready_; }
   std::string log() const;
 

@@ -116,8 +116,8 @@ void BM_CentralPanel(benchmark::State& state) {
       AppOptions{.data_dir = dir, .open_source = [](const StartParams&) -> Result<OpenedSource> {
                    return Failure{"nessuna sorgente"};
                  }});
-  while (app->engine_state.with([](const EngineState& s) { return s.starts_taken; }) <
-         app->starts_sent) {
+  while (app->engine.engine_state.with([](const EngineState& s) { return s.starts_taken; }) <
+         app->engine.starts_sent) {
     std::this_thread::sleep_for(1ms);
   }
   const std::size_t width = rate > 100000.0 ? 8192 : 4096;
@@ -125,7 +125,7 @@ void BM_CentralPanel(benchmark::State& state) {
   const Slice slice{rate, 7030000.0, 7030000.0 - rate / 2.0, 7030000.0 + rate / 2.0};
   const std::vector<DecoderSnapshot> published = decoders(slice, app->settings.rx_hz, crowded);
   FreshRing fresh = fresh_ring(width);
-  app->engine_state.with([&](EngineState& s) {
+  app->engine.engine_state.with([&](EngineState& s) {
     reset_ring(s, fresh);
     s.sample_rate = rate;
     s.hz_per_bin = rate / static_cast<double>(width);
@@ -159,7 +159,7 @@ void BM_CentralPanel(benchmark::State& state) {
   std::size_t next_row = 0;
   std::int64_t frames = 0;
   for (auto _ : state) {
-    app->engine_state.with([&](EngineState& s) {
+    app->engine.engine_state.with([&](EngineState& s) {
       for (int r = 0; r < ROWS_PER_FRAME; ++r) push_row(s, rows[next_row++ % rows.size()]);
       if (frames % 3 == 0) {
         s.noise_floor_db += 0.05f;

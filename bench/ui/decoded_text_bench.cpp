@@ -40,7 +40,7 @@ void BM_DecodedTextPanel(benchmark::State& state) {
   d.freq_hz = app.settings.rx_hz;
   d.best_call = "QX7MZT";
   d.text = full_text();
-  app.engine_state.with([&](EngineState& s) { s.decoders = {d}; });
+  app.engine.engine_state.with([&](EngineState& s) { s.decoders = {d}; });
   const auto panel = [&] {
     ImGui::SetNextWindowPos(ImVec2(0.0f, 700.0f));
     ImGui::SetNextWindowSize(ImVec2(1360.0f, 96.0f));

@@ -50,7 +50,8 @@ struct RunningProgram {
   std::unique_ptr<App> app = make_app(shell, AppOptions{.data_dir = dir});
 
   RunningProgram() {
-    while (app->engine_state.with([](const EngineState& s) { return s.status != "In ricezione"; })) {
+    while (app->engine.engine_state.with(
+        [](const EngineState& s) { return s.status != "In ricezione"; })) {
       std::this_thread::sleep_for(20ms);
     }
     for (int i = 0; i < 10; ++i) frame();

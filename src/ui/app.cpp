@@ -15,17 +15,6 @@
 
 namespace koral {
 
-App::~App() {
-  // The last sender closes the channel; the engine finalises a running recording, stops the
-  // source and the output, and ends.
-  commands.release();
-  engine_thread.join();
-}
-
-bool engine_caught_up(const App& app, std::uint64_t starts_taken) {
-  return starts_taken >= app.starts_sent;
-}
-
 namespace {
 
 std::optional<TextureHandle> load_logo(ShellContext& shell) {
@@ -67,19 +56,17 @@ std::unique_ptr<App> make_app(ShellContext& shell, AppOptions options) {
   if (loaded.not_loaded) kept.push_back(keep_at_start(a.settings_file, a.data_dir));
   a.fonts = load_fonts();
   set_theme_visuals(a.settings.dark_mode);
-  a.engine_state = SharedEngineState(new_engine_state());
-  a.engine_params = SharedEngineParams(engine_params_from(a.settings, true, screenshot_mode));
+  CommandReceiver receiver = open_link(a.engine, new_engine_state(),
+                                       engine_params_from(a.settings, true, screenshot_mode));
   if (!screenshot_mode && read_calls(a.data_dir / CALLS_FILE_NAME).not_loaded) {
     kept.push_back(keep_at_start(a.calls_file, a.data_dir));
   }
-  auto [sender, receiver] = make_channel<EngineCommand>();
-  a.commands = std::move(sender);
-  a.engine_thread =
-      spawn_engine(a.engine_state, a.engine_params, std::move(receiver), a.settings.output_device,
-                   EngineOptions{.calls_file = a.data_dir / CALLS_FILE_NAME,
-                                 .skip_calls = screenshot_mode,
-                                 .clock = std::move(options.engine_clock),
-                                 .open_source = std::move(options.open_source)});
+  a.engine.engine_thread = spawn_engine(
+      a.engine.engine_state, a.engine.engine_params, std::move(receiver), a.settings.output_device,
+      EngineOptions{.calls_file = a.data_dir / CALLS_FILE_NAME,
+                    .skip_calls = screenshot_mode,
+                    .clock = std::move(options.engine_clock),
+                    .open_source = std::move(options.open_source)});
   a.settings_edit = clone_settings(a.settings);
   a.settings_opened = clone_settings(a.settings);
   const MonoTime now = MonoClock::now();

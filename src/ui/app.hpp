@@ -1,7 +1,7 @@
 // User interface: the application object the window shell drives. It owns the live settings
-// and the settings window's edit copy, the command sender, the two shared records, the texture
-// slots, the waterfall view, the windows' open flags and, in screenshot mode, the screenshot
-// state; it starts the engine thread and waits for it when it is dropped.
+// and the settings window's edit copy, the link to the engine (the engine thread is waited for
+// when the App is dropped), the texture slots, the waterfall view, the windows' open flags and,
+// in screenshot mode, the screenshot state.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "platform/shared.hpp"
 #include "platform/shell/window_shell.hpp"
 #include "ui/data_files.hpp"
+#include "ui/engine_link.hpp"
 #include "ui/file_dialogs.hpp"
 #include "ui/fonts.hpp"
 #include "ui/screenshot.hpp"
@@ -39,12 +40,7 @@ struct PanelHeights {
 };
 
 struct App {
-  // Resource owners first: the engine thread is joined before the shared records go.
   Settings settings;
-  SharedEngineState engine_state;
-  SharedEngineParams engine_params;
-  CommandSender commands = make_channel<EngineCommand>().first;  // replaced at construction
-  EngineThread engine_thread;
   std::optional<TextureHandle> waterfall_texture;
   std::optional<TextureHandle> overview_texture;
   std::string tune_text;
@@ -78,10 +74,6 @@ struct App {
 
   // The program's own additions.
   std::filesystem::path data_dir;  // where settings.json and callsigns.json live
-  // Start and SetCenter commands sent; the engine counts the ones it has taken, and until the
-  // counts agree the published slice is the one being left.
-  std::uint64_t starts_sent = 0;
-  std::uint64_t last_start_sent = 0;  // the value of starts_sent when the last Start went out
   // The engine's count of recording files when last_recorded last followed it.
   std::uint64_t recording_files_seen = 0;
   PanelHeights panels{};
@@ -105,12 +97,8 @@ struct App {
   DataFile calls_file{CALLS_FILE_NAME};
   // The central panel's copy of the engine's rows and its pictures, made at its first frame.
   std::shared_ptr<CentralPanelCache> central_cache;
-
-  App() = default;
-  App(const App&) = delete;
-  App& operator=(const App&) = delete;
-  // Closes the command channel, then waits for the engine thread to finish.
-  ~App();
+  // Last, so that it goes first: the engine has ended before anything else of the App goes.
+  EngineLink engine;
 };
 
 struct AppOptions {
@@ -136,9 +124,6 @@ inline constexpr double MAX_FREQUENCY_HZ = WAV_QRG_MAX_HZ;
 // At exit: the zoom into the settings, settings.json and callsigns.json saved (nothing in
 // screenshot mode). Before the engine's first full publication the stored call list is kept.
 void app_on_exit(App& app);
-
-// Whether the engine has taken every Start and SetCenter the interface sent.
-bool engine_caught_up(const App& app, std::uint64_t starts_taken);
 
 // The shell's application object over an App: the frame and the exit call. `screenshot_failed`
 // is set when screenshot mode ends without having written its picture.

@@ -24,14 +24,13 @@ void change_band(App& app, std::size_t i, double span, double centre) {
   app.settings.rx_hz = app.settings.rx_hz - centre + new_centre;
   app.settings.lo_hz = new_centre;
   app.view_center_hz = app.settings.rx_hz;
-  ++app.starts_sent;
-  (void)app.commands.send(cmd::SetCenter{new_centre});
+  app.engine.set_center(new_centre);
   push_params(app);
   app.status_line = "Banda " + std::string(BANDS[i].band_name);
 }
 
 double band_change_centre(const App& app, const FrameValues& frame) {
-  return engine_caught_up(app, frame.starts_taken) ? frame.centre : app.settings.lo_hz;
+  return app.engine.caught_up(frame.starts_taken) ? frame.centre : app.settings.lo_hz;
 }
 
 void go_to_band_start(App& app, const FrameValues& frame) {
@@ -60,7 +59,7 @@ void go_to_band_start(App& app, const FrameValues& frame, double decide_hz) {
 BandChange band_change_offer(const App& app, std::uint64_t starts_taken, bool source_started) {
   if (app.settings.source != Source::Perseus || app.playing_file) return BandChange::FixedCentre;
   // A retune on its way does not matter; a Start on its way may bring another source.
-  if (starts_taken < app.last_start_sent || !source_started) {
+  if (starts_taken < app.engine.last_start_sent || !source_started) {
     return BandChange::PerseusNotRunning;
   }
   return BandChange::Available;

@@ -105,7 +105,7 @@ void tune_window(App& app, const FrameValues& frame) {
 
 void call_list_window(App& app, const FrameValues& frame) {
   std::vector<CallEntry> calls =
-      app.engine_state.with([](const EngineState& s) { return s.calls; });
+      app.engine.engine_state.with([](const EngineState& s) { return s.calls; });
   sort_calls_for_list(calls, app.call_sort_column);
   bool open = true;
   std::optional<double> chosen;

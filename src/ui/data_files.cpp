@@ -76,8 +76,8 @@ void save_settings_now(App& app) { tell(app, {save_settings_file(app)}); }
 
 void save_data_files(App& app) {
   std::optional<std::string> settings_text = save_settings_file(app);
-  const std::optional<std::vector<CallEntry>> calls =
-      app.engine_state.with([](const EngineState& s) -> std::optional<std::vector<CallEntry>> {
+  const std::optional<std::vector<CallEntry>> calls = app.engine.engine_state.with(
+      [](const EngineState& s) -> std::optional<std::vector<CallEntry>> {
         if (!s.calls_published) return std::nullopt;
         return s.calls;
       });

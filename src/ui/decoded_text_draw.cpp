@@ -20,7 +20,7 @@ void decoded_text_panel(App& app) {
   const DecodedTextColours colours = decoded_text_colours(settings.dark_mode);
   // Only the chosen decoder is copied: the engine waits while the lock is held.
   const std::optional<DecoderSnapshot> chosen =
-      app.engine_state.with([&](const EngineState& s) -> std::optional<DecoderSnapshot> {
+      app.engine.engine_state.with([&](const EngineState& s) -> std::optional<DecoderSnapshot> {
         const std::optional<std::size_t> i =
             chosen_decoder(s.decoders, settings.rx_hz, settings.filter_bw);
         if (!i) return std::nullopt;

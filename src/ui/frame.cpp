@@ -139,7 +139,7 @@ void while_hidden(App& app, ShellContext& shell) {
 }
 
 void update(App& app, ShellContext& shell) {
-  const FrameStart start = app.engine_state.with([](const EngineState& s) {
+  const FrameStart start = app.engine.engine_state.with([](const EngineState& s) {
     return FrameStart{.span = s.sample_rate,
                       .centre = s.centre_hz,
                       .starts_taken = s.starts_taken,
@@ -158,7 +158,7 @@ void update(App& app, ShellContext& shell) {
   // The snapshots are only needed for a key, so a frame without one copies none.
   if (!io.WantTextInput && !shell.key_presses().empty()) {
     const std::vector<DecoderSnapshot> decoders =
-        app.engine_state.with([](const EngineState& s) { return s.decoders; });
+        app.engine.engine_state.with([](const EngineState& s) { return s.decoders; });
     const ShortcutKeys keys = shortcut_keys_from(shell.key_presses(), io.KeyCtrl);
     apply_shortcut_keys(app, keys, decoders, frame, start.starts_taken, start.source_started);
   }

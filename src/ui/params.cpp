@@ -29,14 +29,7 @@ EngineParams engine_params_from(const Settings& settings, bool running, bool scr
 }
 
 void push_params(App& app) {
-  const Settings& s = app.settings;
-  const bool running = app.running;
-  const bool screenshot_mode = app.screenshot.has_value();
-  // The watch list is parsed under the lock, and the old list released there, as the record
-  // is rewritten whole.
-  app.engine_params.with([&](EngineParams& p) {
-    p = engine_params_from(s, running, screenshot_mode);
-  });
+  app.engine.push(engine_params_from(app.settings, app.running, app.screenshot.has_value()));
 }
 
 }  // namespace koral

@@ -18,10 +18,6 @@ namespace {
 
 const FileFilter WAV_FILTER{.name = "WAV", .extensions = {"wav"}};
 
-void send(App& app, EngineCommand command) {
-  (void)app.commands.send(std::move(command));  // the engine may be gone: ignored
-}
-
 // Where a dialog about the folder `text` starts: the recordings folder does not exist before
 // the first recording, and a dialog asked to start in it would start in the working folder.
 std::optional<std::filesystem::path> start_folder(const std::string& text) {
@@ -37,14 +33,15 @@ void start_recording(App& app, const UtcDateTime& now) {
   const std::filesystem::path folder =
       utf8_to_path(app.settings.rec_folder).value_or(std::filesystem::path());
   if (!folder.empty()) (void)make_folders(folder);  // failure ignored
-  const double centre = app.engine_state.with([](const EngineState& s) { return s.centre_hz; });
+  const double centre =
+      app.engine.engine_state.with([](const EngineState& s) { return s.centre_hz; });
   const std::filesystem::path taken =
       utf8_to_path(app.settings.last_recorded).value_or(std::filesystem::path());
   const std::filesystem::path path =
       free_recording_path(folder, recording_file_name(now, centre), taken);
   app.settings.last_recorded = path_text(path);
-  send(app, cmd::StartRecording{.path = app.settings.last_recorded,
-                                .info = recording_info(app.settings, now)});
+  app.engine.send(cmd::StartRecording{.path = app.settings.last_recorded,
+                                      .info = recording_info(app.settings, now)});
 }
 
 // The text of a path a dialog chose; nothing, with the reason on the status line, when it is
@@ -86,11 +83,11 @@ void rename_last(App& app) {
 
 RecorderView recorder_view(App& app) {
   RecorderView view;
-  app.engine_state.with([&](const EngineState& s) {
+  app.engine.engine_state.with([&](const EngineState& s) {
     view.file_info = s.file_info;
     view.ended = s.status.starts_with(STATUS_PLAYBACK_ENDED);
   });
-  view.recording = app.engine_state.with([](const EngineState& s) { return s.recording; });
+  view.recording = app.engine.engine_state.with([](const EngineState& s) { return s.recording; });
   view.playing = app.playing_file.has_value();
   view.has_last_played = !app.settings.last_played.empty();
   view.has_last_recorded = !app.settings.last_recorded.empty();
@@ -171,18 +168,18 @@ double seek_fraction(float pointer_x, float bar_left, float bar_width) {
 void carry_out_recorder(App& app, const RecorderView& view, const RecorderOutcome& outcome,
                         const UtcDateTime& now) {
   if (!outcome.open) app.recorder_open = false;
-  if (outcome.seek) send(app, cmd::Seek{.fraction = *outcome.seek});
+  if (outcome.seek) app.engine.send(cmd::Seek{.fraction = *outcome.seek});
   if (!outcome.action) return;
   switch (*outcome.action) {
     case RecorderAction::Rec:
       start_recording(app, now);
       break;
     case RecorderAction::Stop:
-      if (view.recording) send(app, cmd::StopRecording{});
+      if (view.recording) app.engine.send(cmd::StopRecording{});
       if (app.playing_file) start_live_source(app);
       break;
     case RecorderAction::StopRec:
-      send(app, cmd::StopRecording{});
+      app.engine.send(cmd::StopRecording{});
       break;
     case RecorderAction::Open:
       open_file(app);
@@ -200,32 +197,32 @@ void carry_out_recorder(App& app, const RecorderView& view, const RecorderOutcom
       rename_last(app);
       break;
     case RecorderAction::Pause:
-      send(app, cmd::Pause{.paused = true});
+      app.engine.send(cmd::Pause{.paused = true});
       break;
     case RecorderAction::Resume:
-      send(app, cmd::Pause{.paused = false});
+      app.engine.send(cmd::Pause{.paused = false});
       break;
     case RecorderAction::LoopOn:
-      send(app, cmd::Loop{.looping = true});
+      app.engine.send(cmd::Loop{.looping = true});
       break;
     case RecorderAction::LoopOff:
-      send(app, cmd::Loop{.looping = false});
+      app.engine.send(cmd::Loop{.looping = false});
       break;
     case RecorderAction::Swap:
-      send(app, cmd::SwapIq{.swap = true});
+      app.engine.send(cmd::SwapIq{.swap = true});
       break;
     case RecorderAction::Unswap:
-      send(app, cmd::SwapIq{.swap = false});
+      app.engine.send(cmd::SwapIq{.swap = false});
       break;
   }
 }
 
 void follow_played_file(App& app, const FrameValues& frame) {
-  const bool caught_up = engine_caught_up(app, frame.starts_taken);
+  const bool caught_up = app.engine.caught_up(frame.starts_taken);
   // A start after the return to the live source has worked: the file's error is old news, as
   // the engine's own error is, unless another message has taken its place meanwhile.
   if (app.played_file_error && caught_up && frame.source_started &&
-      app.last_start_sent > app.played_file_error->live_start) {
+      app.engine.last_start_sent > app.played_file_error->live_start) {
     const App::PlayedFileError& shown = *app.played_file_error;
     if (app.status_line.given() == shown.given && app.status_line == shown.text) {
       app.status_line.clear();
@@ -235,21 +232,21 @@ void follow_played_file(App& app, const FrameValues& frame) {
   if (!app.playing_file || !caught_up || frame.source_started) return;
   // The live Start clears the engine's error once it succeeds; the status line keeps it.
   const std::optional<std::string> error =
-      app.engine_state.with([](const EngineState& s) { return s.error; });
+      app.engine.engine_state.with([](const EngineState& s) { return s.error; });
   start_live_source(app);
   if (error) {
     app.status_line = "Errore: " + *error;
-    app.played_file_error =
-        App::PlayedFileError{.live_start = app.last_start_sent,
-                             .given = app.status_line.given(),
-                             .text = app.status_line.text()};
+    app.played_file_error = App::PlayedFileError{.live_start = app.engine.last_start_sent,
+                                                 .given = app.status_line.given(),
+                                                 .text = app.status_line.text()};
   }
 }
 
 void follow_recorded_file(App& app, const FrameValues& frame) {
   if (frame.recording_files == app.recording_files_seen) return;
   app.recording_files_seen = frame.recording_files;
-  std::string path = app.engine_state.with([](const EngineState& s) { return s.recording_path; });
+  std::string path =
+      app.engine.engine_state.with([](const EngineState& s) { return s.recording_path; });
   if (!path.empty()) app.settings.last_recorded = std::move(path);
 }
 

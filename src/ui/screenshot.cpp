@@ -63,7 +63,7 @@ Status write_screenshot(const std::filesystem::path& path, const RgbaImage& imag
 void screenshot_step(App& app, ShellContext& shell) {
   ScreenshotState& shot = *app.screenshot;
   ++shot.frames;
-  const auto [filled, decoders] = app.engine_state.with([](const EngineState& s) {
+  const auto [filled, decoders] = app.engine.engine_state.with([](const EngineState& s) {
     return std::pair<std::uint64_t, std::size_t>(s.waterfall_filled, s.decoders.size());
   });
   if (screenshot_frame_counts(shot.frames, filled, decoders)) ++shot.counted_frames;

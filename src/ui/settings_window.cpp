@@ -209,7 +209,7 @@ void apply_settings_ok(App& app) {
     start_live_source(app);
   }
   if (old.output_device != s.output_device) {
-    (void)app.commands.send(cmd::SetOutputDevice{s.output_device});
+    app.engine.send(cmd::SetOutputDevice{s.output_device});
   }
   push_params(app);
   save_settings_now(app);

@@ -4,15 +4,6 @@
 
 namespace koral {
 
-namespace {
-
-void send_start(App& app, StartParams params) {
-  app.last_start_sent = ++app.starts_sent;
-  (void)app.commands.send(cmd::Start{std::move(params)});  // the engine may be gone: ignored
-}
-
-}  // namespace
-
 StartParams live_start_params(const Settings& s) {
   return StartParams{
       .input_device = s.input_device,
@@ -33,7 +24,7 @@ StartParams live_start_params(const Settings& s) {
 void start_live_source(App& app) {
   app.playing_file.reset();
   app.view_centred = false;
-  send_start(app, live_start_params(app.settings));
+  app.engine.start(live_start_params(app.settings));
 }
 
 void play_file(App& app, const std::string& path) {
@@ -43,7 +34,7 @@ void play_file(App& app, const std::string& path) {
   StartParams params = live_start_params(app.settings);
   params.file_path = path;
   params.source = Source::File;
-  send_start(app, std::move(params));
+  app.engine.start(std::move(params));
 }
 
 }  // namespace koral

@@ -17,7 +17,7 @@ void status_bar(App& app) {
     return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x;
   };
   // The lock is held for the whole row, so that its items agree with each other.
-  app.engine_state.with([&](const EngineState& s) {
+  app.engine.engine_state.with([&](const EngineState& s) {
     StatusRow row = status_bar_items(s, colours, app.hover_hz, message);
     fit_status_row(row, room, spacing, measure);
     ImGui::AlignTextToFramePadding();

@@ -81,7 +81,7 @@ void apply_toolbar(App& app, const ToolbarActions& a, const FrameValues& frame) 
   if (a.whole_band) show_whole_band(app, frame);
   if (a.label_filter) s.label_filter = *a.label_filter;
   if (a.show599) s.show599 = !s.show599;
-  if (a.clear_labels) (void)app.commands.send(cmd::ClearLabels{});
+  if (a.clear_labels) app.engine.send(cmd::ClearLabels{});
   if (engine_changed) push_params(app);
 }
 

@@ -63,7 +63,7 @@ void zoom_view(App& app, double factor, const FrameValues& frame) {
   app.view_hz_per_px = std::min(upper, std::max(1.0, app.view_hz_per_px * factor));
   // While a start is on its way the slice is the old one; the panel clamps once the new one is
   // published.
-  if (engine_caught_up(app, frame.starts_taken)) {
+  if (app.engine.caught_up(frame.starts_taken)) {
     clamp_view(app, frame.span, frame.centre, frame.axis_pixels);
   }
 }
@@ -71,7 +71,7 @@ void zoom_view(App& app, double factor, const FrameValues& frame) {
 void show_whole_band(App& app, const FrameValues& frame) {
   app.view_hz_per_px = WHOLE_BAND_HZ_PER_PX;
   app.view_center_hz = frame.centre;
-  if (engine_caught_up(app, frame.starts_taken)) {
+  if (app.engine.caught_up(frame.starts_taken)) {
     clamp_view(app, frame.span, frame.centre, frame.axis_pixels);
   } else {
     bound_zoom(app, frame.span, frame.axis_pixels);

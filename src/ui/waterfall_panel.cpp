@@ -37,7 +37,7 @@ struct StateCopy {
 
 StateCopy copy_state(App& app, RingCopy& rows, std::uint64_t wanted) {
   const auto take = [&] {
-    return app.engine_state.with([&](const EngineState& s) {
+    return app.engine.engine_state.with([&](const EngineState& s) {
       StateCopy c;
       c.slice = Slice{.span = s.sample_rate,
                       .centre = s.centre_hz,
@@ -452,7 +452,7 @@ void draw_waterfall_panel(App& app, ShellContext& shell) {
   // Centre on the receive frequency after a start, and keep the view in the slice; both wait
   // until the engine has taken the last start, or they would act on the slice being left. The
   // zoom is bounded all the same: the scale's ticks and the pictures follow it.
-  const bool caught_up = engine_caught_up(app, c.starts_taken);
+  const bool caught_up = app.engine.caught_up(c.starts_taken);
   if (caught_up) {
     if (c.bins != 0 && !app.view_centred) {
       app.view_center_hz = app.settings.rx_hz;
@@ -490,7 +490,7 @@ void draw_waterfall_panel(App& app, ShellContext& shell) {
   g = panel_geometry(region, app, c.slice);
 
   // The decoders, copied into the buffers of the last frame's copy.
-  app.engine_state.with([&](const EngineState& s) { cache.decoders = s.decoders; });
+  app.engine.engine_state.with([&](const EngineState& s) { cache.decoders = s.decoders; });
   anchor_labels(cache.anchors, cache.decoders, c.hz_per_bin, cache.rows.resets, cache.shown_hz);
 
   drag_step(app, g, in);

@@ -68,15 +68,15 @@ TEST_F(AppTest, StartsFromTheStoredSettingsAndSendsTheFirstStart) {
   EXPECT_EQ(app->settings, stored);
   EXPECT_EQ(app->settings_edit, stored);
   EXPECT_EQ(app->view_hz_per_px, 4.0);
-  EXPECT_EQ(app->engine_params.copy().max_decoders, 7u);
+  EXPECT_EQ(app->engine.engine_params.copy().max_decoders, 7u);
   EXPECT_EQ(shell.levels, std::vector<WindowLevel>{WindowLevel::AlwaysOnTop});
   // The light look from the first frame: the window background is light.
   EXPECT_GT(ImGui::GetStyle().Colors[ImGuiCol_WindowBg].x, 0.5f);
   EXPECT_TRUE(app->logo_texture.has_value());
   EXPECT_EQ(shell.textures.at(app->logo_texture->id).width, 128u);
   ASSERT_TRUE(test::wait_for(*app, [](const EngineState& s) { return s.starts_taken == 1; }));
-  EXPECT_EQ(app->starts_sent, 1u);
-  EXPECT_EQ(app->engine_state.with([](const EngineState& s) { return s.source_label; }),
+  EXPECT_EQ(app->engine.starts_sent, 1u);
+  EXPECT_EQ(app->engine.engine_state.with([](const EngineState& s) { return s.source_label; }),
             "Banda dimostrativa 40 m");
 }
 
@@ -126,7 +126,7 @@ TEST_F(AppTest, StoredFrequenciesAreBroughtIntoTheReceivableRangeAtStart) {
     });
     EXPECT_EQ(app->settings.lo_hz, c.want_lo_hz);
     EXPECT_EQ(app->settings.rx_hz, c.want_rx_hz);
-    EXPECT_EQ(app->engine_params.copy().rx_hz, c.want_rx_hz);
+    EXPECT_EQ(app->engine.engine_params.copy().rx_hz, c.want_rx_hz);
   }
 }
 
@@ -141,10 +141,10 @@ TEST_F(AppTest, ScreenshotModeStartsFromTheDefaultsMutedAndAtItsOwnLevel) {
 
   const std::unique_ptr<App> app = make(dir / "shot.png");
   EXPECT_EQ(app->settings, default_settings(dir.path()));
-  EXPECT_TRUE(app->engine_params.copy().mute);
+  EXPECT_TRUE(app->engine.engine_params.copy().mute);
   EXPECT_TRUE(shell.levels.empty());
   ASSERT_TRUE(test::wait_for(*app, [](const EngineState& s) { return s.calls_published; }));
-  EXPECT_TRUE(app->engine_state.with([](const EngineState& s) { return s.calls.empty(); }));
+  EXPECT_TRUE(app->engine.engine_state.with([](const EngineState& s) { return s.calls.empty(); }));
   app->view_hz_per_px = 3.0;
   app_on_exit(*app);
   EXPECT_EQ(test::read_file(dir / "settings.json"), settings_before);
@@ -197,7 +197,7 @@ TEST_F(AppTest, ASettingsOrCallsFileThatIsAPipeIsNeitherLoadedNorReplaced) {
 
 TEST_F(AppTest, DroppingTheAppEndsTheEngineThread) {
   std::unique_ptr<App> app = make();
-  SharedEngineState state = app->engine_state;
+  SharedEngineState state = app->engine.engine_state;
   ASSERT_TRUE(test::wait_for(*app, [](const EngineState& s) { return s.starts_taken == 1; }));
   app.reset();
   EXPECT_EQ(state.use_count(), 1);  // the engine let go of its handle: the thread has ended

@@ -34,7 +34,7 @@ TEST(ChangeBand, MovesTheCentreTheReceiveFrequencyAndTheView) {
   const std::vector<EngineCommand> sent = b.commands();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(std::get<cmd::SetCenter>(sent[0]).hz, 14076800.0);
-  EXPECT_EQ(b.app.starts_sent, 1u);
+  EXPECT_EQ(b.app.engine.starts_sent, 1u);
 }
 
 // A second change before the engine has taken the first: the frame still shows the slice being
@@ -122,9 +122,9 @@ TEST(BandChangeOffer, OnlyWhileTheEnginePlaysThePerseusItWasLastAskedFor) {
   b.app.settings.source = Source::Perseus;
   EXPECT_EQ(band_change_offer(b.app, 0, true), BandChange::Available);
   EXPECT_EQ(band_change_offer(b.app, 0, false), BandChange::PerseusNotRunning);
-  b.app.last_start_sent = b.app.starts_sent = 3;
+  b.app.engine.last_start_sent = b.app.engine.starts_sent = 3;
   EXPECT_EQ(band_change_offer(b.app, 2, true), BandChange::PerseusNotRunning);  // a Start on its way
-  b.app.starts_sent = 4;  // a retune on its way changes nothing
+  b.app.engine.starts_sent = 4;  // a retune on its way changes nothing
   EXPECT_EQ(band_change_offer(b.app, 3, true), BandChange::Available);
   b.app.playing_file = "/tmp/x.wav";
   EXPECT_EQ(band_change_offer(b.app, 4, true), BandChange::FixedCentre);

@@ -1,5 +1,5 @@
-// An application record without an engine thread, with the receiving end of its command
-// channel kept, for the rules that move the receive frequency and the view.
+// An application record whose engine link has no thread: the test keeps the receiving end of
+// its command channel, for the rules that move the receive frequency and the view.
 #pragma once
 
 #include <variant>
@@ -13,11 +13,7 @@ namespace koral::test {
 struct BareApp {
   TempDir dir;
   App app;
-  CommandReceiver sent = [this] {
-    auto [tx, rx] = make_channel<EngineCommand>();
-    app.commands = std::move(tx);
-    return std::move(rx);
-  }();
+  CommandReceiver sent = open_link(app.engine, EngineState{}, EngineParams{});
 
   BareApp() {
     app.settings = default_settings(dir.path());
@@ -35,7 +31,7 @@ struct BareApp {
     return out;
   }
 
-  EngineParams params() { return app.engine_params.copy(); }
+  EngineParams params() { return app.engine.engine_params.copy(); }
 };
 
 }  // namespace koral::test

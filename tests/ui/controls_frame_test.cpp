@@ -32,7 +32,7 @@ class ControlsFrame : public testing::Test {
     app.device_lists = DeviceLists{.inputs = {"Line In"}, .outputs = {"Cuffie USB"}};
     app.view_center_hz = app.settings.rx_hz;
     // The demonstration band as the engine reports it once it runs.
-    app.engine_state.with([](EngineState& s) {
+    app.engine.engine_state.with([](EngineState& s) {
       s = new_engine_state();
       s.status = "In ricezione";
       s.receiving = true;
@@ -105,11 +105,11 @@ TEST_F(ControlsFrame, TheFrequencyDisplayGoesToTheBandStart) {
 
 TEST_F(ControlsFrame, TheBandBoxShowsOnlyWhileThePerseusRuns) {
   app.settings.source = Source::Perseus;
-  app.engine_state.with([](EngineState& s) { s.source_started = false; });
+  app.engine.engine_state.with([](EngineState& s) { s.source_started = false; });
   frames(2);
   EXPECT_TRUE(test::find_text("Banda 40 m", TOOLBAR).empty());
 
-  app.engine_state.with([](EngineState& s) { s.source_started = true; });
+  app.engine.engine_state.with([](EngineState& s) { s.source_started = true; });
   frames(1);
   click("Banda 40 m", TOOLBAR);
   const std::vector<test::TextOnScreen> twenty = test::find_text("20 m");
@@ -125,7 +125,7 @@ TEST_F(ControlsFrame, TheBandBoxShowsOnlyWhileThePerseusRuns) {
 TEST_F(ControlsFrame, TheToolbarFitsOneRowOfTheDefaultWindowAndWrapsInTheNarrowest) {
   app.settings.source = Source::Perseus;
   app.settings.rx_hz = 28025500.0;
-  app.engine_state.with([](EngineState& s) { s.centre_hz = 28030000.0; });
+  app.engine.engine_state.with([](EngineState& s) { s.centre_hz = 28030000.0; });
   for (const bool dark : {true, false}) {
     SCOPED_TRACE(dark ? "dark" : "light");
     app.settings.dark_mode = dark;
@@ -175,12 +175,13 @@ TEST_F(ControlsFrame, TheDecodedTextKeepsTheHeightTheUserChose) {
 }
 
 TEST_F(ControlsFrame, TheStatusBarShowsTheEnginesStateInItsColours) {
-  app.engine_state.with([](EngineState& s) { s.dsp_load = 0.95f; });
+  app.engine.engine_state.with([](EngineState& s) { s.dsp_load = 0.95f; });
   frames(2);
   EXPECT_EQ(only("In ricezione", "##status").colour, rgb(90, 210, 110));
   EXPECT_EQ(only("CPU 95%", "##status").colour, rgb(255, 0, 0));
   only("Banda ricevuta 6 982.000\u20137 078.000 kHz", "##status");
-  app.engine_state.with([](EngineState& s) { s.error = "Scheda audio di ingresso non trovata"; });
+  app.engine.engine_state.with(
+      [](EngineState& s) { s.error = "Scheda audio di ingresso non trovata"; });
   frames(1);
   EXPECT_EQ(only("Errore: Scheda audio di ingresso non trovata", "##status").colour,
             rgb(255, 90, 90));

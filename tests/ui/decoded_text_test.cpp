@@ -189,7 +189,7 @@ TEST_F(DecodedTextPanel, ShowsTheChosenTextInItsColoursAndKeepsTheNewestInView) 
   for (int i = 0; i < 60; ++i) long_text += U" CQ DE QX7MZT";
   long_text += U" LAST 599";
   d.text = entries(long_text);
-  b.app.engine_state.with([&](EngineState& s) { s.decoders = {at(RX - 500.0), d}; });
+  b.app.engine.engine_state.with([&](EngineState& s) { s.decoders = {at(RX - 500.0), d}; });
   for (int i = 0; i < 3; ++i) frame();
 
   const DecodedTextColours dark = decoded_text_colours(true);
@@ -219,7 +219,7 @@ TEST_F(DecodedTextPanel, ShowsTheChosenTextInItsColoursAndKeepsTheNewestInView) 
   ImGui::GetIO().MouseWheel = 0.0f;
   frame();
   ASSERT_TRUE(test::find_text("599").empty());
-  b.app.engine_state.with([&](EngineState& s) {
+  b.app.engine.engine_state.with([&](EngineState& s) {
     for (char32_t c : std::u32string_view(U" NEW 5NN")) s.decoders[1].text.push_back({c, 20.0f});
   });
   frame();

@@ -15,7 +15,7 @@ inline bool wait_for(App& app, const std::function<bool(const EngineState&)>& do
   using namespace std::chrono_literals;
   const auto limit = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < limit) {
-    if (app.engine_state.with(done)) return true;
+    if (app.engine.engine_state.with(done)) return true;
     std::this_thread::sleep_for(5ms);
   }
   return false;

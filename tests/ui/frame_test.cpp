@@ -42,9 +42,8 @@ TEST_F(FrameTest, ScreenshotModeCapturesOnceTheBandDecodesThenWritesAndCloses) {
       make_app(shell, AppOptions{.screenshot_path = path, .data_dir = dir.path()});
   // Until the pre-roll has filled the waterfall and started decoders no frame counts.
   const auto ready = [&] {
-    return app->engine_state.with([](const EngineState& s) {
-      return s.waterfall_filled > 900 && !s.decoders.empty();
-    });
+    return app->engine.engine_state.with(
+        [](const EngineState& s) { return s.waterfall_filled > 900 && !s.decoders.empty(); });
   };
   const auto limit = std::chrono::steady_clock::now() + 60s;
   while (!ready() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(10ms);
@@ -79,7 +78,7 @@ TEST_F(FrameTest, AScreenshotThatCannotBeWrittenStillClosesAndIsReportedAsFailed
                           return Failure{"nessuna sorgente"};
                         }});
   app->screenshot->counted_frames = 119;
-  app->engine_state.with([](EngineState& s) {
+  app->engine.engine_state.with([](EngineState& s) {
     s.waterfall_filled = 1000;
     s.decoders.resize(1);
   });

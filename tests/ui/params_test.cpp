@@ -23,7 +23,7 @@ TEST(PushParams, RewritesEveryFieldFromTheSettings) {
   s.max_decoders = 7;
   s.watch_list = "// mine\nik2xyz\n  dl1abc // friend\n";
   b.app.running = false;
-  b.app.engine_params.with([](EngineParams& p) { p.watch_calls = {"OLD"}; });
+  b.app.engine.engine_params.with([](EngineParams& p) { p.watch_calls = {"OLD"}; });
   push_params(b.app);
   const EngineParams p = b.params();
   EXPECT_EQ(p.watch_calls, (std::vector<std::string>{"IK2XYZ", "DL1ABC"}));

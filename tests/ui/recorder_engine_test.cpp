@@ -43,7 +43,7 @@ class RecorderEngine : public testing::Test {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       frame();
-      if (app->engine_state.with([&](const EngineState& s) { return done(s); })) return true;
+      if (app->engine.engine_state.with([&](const EngineState& s) { return done(s); })) return true;
       std::this_thread::sleep_for(30ms);
     }
     return false;
@@ -62,7 +62,7 @@ class RecorderEngine : public testing::Test {
 
 TEST_F(RecorderEngine, RecordsTheBandAndPlaysTheRecordingBack) {
   ASSERT_TRUE(frames_until([&](const EngineState& s) {
-    return s.starts_taken >= app->starts_sent && s.source_started && !s.calls.empty();
+    return s.starts_taken >= app->engine.starts_sent && s.source_started && !s.calls.empty();
   })) << "the demonstration band did not start";
   app->settings.call = "I1ABC";
   act(RecorderAction::Rec);
@@ -105,9 +105,10 @@ TEST_F(RecorderEngine, RecordsTheBandAndPlaysTheRecordingBack) {
     return false;
   });
   EXPECT_TRUE(heard_again);
-  EXPECT_TRUE(app->engine_state.with([](const EngineState& s) { return s.file_info->looping; }));
+  EXPECT_TRUE(
+      app->engine.engine_state.with([](const EngineState& s) { return s.file_info->looping; }));
   const std::string label =
-      app->engine_state.with([](const EngineState& s) { return s.source_label; });
+      app->engine.engine_state.with([](const EngineState& s) { return s.source_label; });
   EXPECT_EQ(label, "File " + name);
   EXPECT_EQ(app->playing_file, app->settings.last_recorded);
 }
@@ -119,7 +120,7 @@ TEST_F(RecorderEngine, TheLastRecordedFileIsTheOneBeingWrittenAndTheOneRenamed) 
   const std::filesystem::path slow = dir / "slow.wav";
   test::write_numbered_wav(slow, 48000, 144000, {{"QRG", "14060000"}});
   ASSERT_TRUE(frames_until([&](const EngineState& s) {
-    return s.starts_taken >= app->starts_sent && s.source_started;
+    return s.starts_taken >= app->engine.starts_sent && s.source_started;
   }));
   act(RecorderAction::Rec);
   ASSERT_TRUE(frames_until([](const EngineState& s) { return s.recording.has_value(); }));
@@ -130,7 +131,7 @@ TEST_F(RecorderEngine, TheLastRecordedFileIsTheOneBeingWrittenAndTheOneRenamed) 
   }));
   frame();
   const std::string written =
-      app->engine_state.with([](const EngineState& s) { return s.recording->file_name; });
+      app->engine.engine_state.with([](const EngineState& s) { return s.recording->file_name; });
   const std::filesystem::path now = first.parent_path() / written;
   EXPECT_EQ(app->settings.last_recorded, path_to_utf8(now));
 
@@ -150,24 +151,24 @@ TEST_F(RecorderEngine, TheLastRecordedFileIsTheOneBeingWrittenAndTheOneRenamed) 
 
 TEST_F(RecorderEngine, AFileThatCannotBePlayedGivesItsErrorAndTheLiveBandReturns) {
   ASSERT_TRUE(frames_until([&](const EngineState& s) {
-    return s.starts_taken >= app->starts_sent && s.source_started;
+    return s.starts_taken >= app->engine.starts_sent && s.source_started;
   }));
   app->recorder_open = true;
   play_file(*app, path_to_utf8(dir / "missing.wav"));
   ASSERT_TRUE(frames_until([&](const EngineState& s) {
-    return !app->playing_file && s.starts_taken >= app->starts_sent && s.source_started;
+    return !app->playing_file && s.starts_taken >= app->engine.starts_sent && s.source_started;
   })) << "the live source did not come back";
   EXPECT_EQ(app->status_line.text().rfind("Errore: Impossibile aprire il file: ", 0), 0u)
       << app->status_line;
   const std::string label =
-      app->engine_state.with([](const EngineState& s) { return s.source_label; });
+      app->engine.engine_state.with([](const EngineState& s) { return s.source_label; });
   EXPECT_EQ(label, "Banda dimostrativa 40 m");
   EXPECT_EQ(app->settings.last_played, path_to_utf8(dir / "missing.wav"));
 }
 
 TEST_F(RecorderEngine, ARecordingFolderThatCannotBeExaminedEndsInTheEnginesMessage) {
   ASSERT_TRUE(frames_until([&](const EngineState& s) {
-    return s.starts_taken >= app->starts_sent && s.source_started;
+    return s.starts_taken >= app->engine.starts_sent && s.source_started;
   }));
   std::error_code linked;
   std::filesystem::create_directory_symlink("loop", dir / "loop", linked);
@@ -175,7 +176,7 @@ TEST_F(RecorderEngine, ARecordingFolderThatCannotBeExaminedEndsInTheEnginesMessa
   app->settings.rec_folder = path_to_utf8(dir / "loop" / "Recordings");
   act(RecorderAction::Rec);
   ASSERT_TRUE(frames_until([](const EngineState& s) { return s.error.has_value(); }));
-  const EngineState state = app->engine_state.copy();
+  const EngineState state = app->engine.engine_state.copy();
   EXPECT_EQ(state.error->rfind("Impossibile creare il file: ", 0), 0u) << *state.error;
   EXPECT_FALSE(state.recording);
   EXPECT_TRUE(state.source_started);  // the band goes on

@@ -217,7 +217,7 @@ struct Recorder : testing::Test {
   }
   template <class F>
   void state(F&& f) {
-    b.app.engine_state.with(std::forward<F>(f));
+    b.app.engine.engine_state.with(std::forward<F>(f));
   }
   // The frame's start as update() takes it from the engine's state.
   void follow() {
@@ -457,7 +457,7 @@ TEST_F(Recorder, AFailedStartOfThePlayedFileReturnsToTheLiveSourceWithItsError) 
   EXPECT_TRUE(b.commands().empty());
 
   state([&](EngineState& s) {
-    s.starts_taken = b.app.starts_sent;
+    s.starts_taken = b.app.engine.starts_sent;
     s.error = "Impossibile aprire il file: No such file or directory";
   });
   follow();
@@ -478,14 +478,14 @@ TEST_F(Recorder, TheErrorOfAFileThatFailedGoesOnceALaterStartWorks) {
   const auto fail_to_play = [&] {
     play_file(b.app, "/srv/missing.wav");
     state([&](EngineState& s) {
-      s.starts_taken = b.app.starts_sent;
+      s.starts_taken = b.app.engine.starts_sent;
       s.source_started = false;
       s.error = "Impossibile aprire il file: No such file or directory";
     });
     follow();
     // The live source starts again, and works.
     state([&](EngineState& s) {
-      s.starts_taken = b.app.starts_sent;
+      s.starts_taken = b.app.engine.starts_sent;
       s.source_started = true;
       s.error.reset();
     });
@@ -496,7 +496,7 @@ TEST_F(Recorder, TheErrorOfAFileThatFailedGoesOnceALaterStartWorks) {
   play_file(b.app, "/srv/band.wav");
   follow();  // not taken yet
   EXPECT_EQ(b.app.status_line, "Errore: Impossibile aprire il file: No such file or directory");
-  state([&](EngineState& s) { s.starts_taken = b.app.starts_sent; });
+  state([&](EngineState& s) { s.starts_taken = b.app.engine.starts_sent; });
   follow();
   EXPECT_EQ(b.app.status_line, "");
   EXPECT_EQ(b.app.playing_file, "/srv/band.wav");
@@ -505,7 +505,7 @@ TEST_F(Recorder, TheErrorOfAFileThatFailedGoesOnceALaterStartWorks) {
   fail_to_play();
   b.app.status_line = "Banda 40 m";
   play_file(b.app, "/srv/band.wav");
-  state([&](EngineState& s) { s.starts_taken = b.app.starts_sent; });
+  state([&](EngineState& s) { s.starts_taken = b.app.engine.starts_sent; });
   follow();
   EXPECT_EQ(b.app.status_line, "Banda 40 m");
 }
@@ -513,7 +513,7 @@ TEST_F(Recorder, TheErrorOfAFileThatFailedGoesOnceALaterStartWorks) {
 TEST_F(Recorder, AFileTheEngineOpenedKeepsPlaying) {
   play_file(b.app, "/srv/band.wav");
   state([&](EngineState& s) {
-    s.starts_taken = b.app.starts_sent;
+    s.starts_taken = b.app.engine.starts_sent;
     s.source_started = true;
   });
   follow();

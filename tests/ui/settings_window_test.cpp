@@ -51,7 +51,8 @@ void run_ok(const OkCase& c) {
   open_settings_dialog(b.app);
   if (c.edit) c.edit(b.app.settings_edit);
   if (c.meanwhile) c.meanwhile(b.app);
-  b.app.engine_params.with([](EngineParams& p) { p.rx_hz = -1.0; });  // only a push clears it
+  b.app.engine.engine_params.with(
+      [](EngineParams& p) { p.rx_hz = -1.0; });  // only a push clears it
 
   apply_settings_ok(b.app);
 
@@ -87,7 +88,7 @@ TEST(SettingsOk, FieldsThatDoNotDefineTheSourceRestartNothing) {
          EXPECT_TRUE(s.starts.empty());
          EXPECT_EQ(a.settings.pitch, 650.0f);
          EXPECT_EQ(a.settings.call, "IK2ABC");
-         const EngineParams p = a.engine_params.copy();
+         const EngineParams p = a.engine.engine_params.copy();
          EXPECT_EQ(p.volume, 0.8f);
          EXPECT_EQ(p.band_plan, 2u);
          EXPECT_TRUE(p.cw_only);
@@ -130,7 +131,7 @@ TEST(SettingsOk, SourceFieldsRestartAndRetuneWhenTheSliceNoLongerHoldsTheReceive
          EXPECT_EQ(s.starts[0].source, Source::Perseus);
          EXPECT_EQ(s.starts[0].lo_hz, 14030000.0);
          EXPECT_EQ(a.settings.rx_hz, 14031000.0);
-         EXPECT_EQ(a.engine_params.copy().rx_hz, 14031000.0);
+         EXPECT_EQ(a.engine.engine_params.copy().rx_hz, 14031000.0);
        }},
       {"exactly 0.475 of the rate away still moves", soundcard,
        [](Settings& e) {
@@ -243,7 +244,7 @@ TEST(SettingsOk, ChangesMadeElsewhereWhileTheWindowIsOpenAreKept) {
          EXPECT_FALSE(a.settings.dark_mode);
          EXPECT_TRUE(a.settings.rel_scale);
          EXPECT_TRUE(a.settings.blind);
-         EXPECT_TRUE(a.engine_params.copy().blind);
+         EXPECT_TRUE(a.engine.engine_params.copy().blind);
          EXPECT_TRUE(a.settings.always_on_top);
          EXPECT_EQ(a.settings.brightness, 0.3f);
          EXPECT_EQ(a.settings.contrast, 0.8f);

@@ -19,7 +19,7 @@ const FrameValues FRAME = FrameValues::of(SPAN, CENTRE, 600.0f);
 
 // A marker in the engine's parameters that only a push overwrites.
 void mark_params(test::BareApp& b) {
-  b.app.engine_params.with([](EngineParams& p) { p.rx_hz = -1.0; });
+  b.app.engine.engine_params.with([](EngineParams& p) { p.rx_hz = -1.0; });
 }
 bool pushed(test::BareApp& b) { return b.params().rx_hz != -1.0; }
 
@@ -142,7 +142,7 @@ TEST(Toolbar, TheBandBoxActsOnlyWhileThePerseusRuns) {
   test::BareApp b;
   b.app.settings.source = Source::Perseus;
   FrameValues frame = FRAME;
-  frame.starts_taken = b.app.last_start_sent;
+  frame.starts_taken = b.app.engine.last_start_sent;
   frame.source_started = false;  // stored as the source, but its start failed
   apply_toolbar(b.app, twenty, frame);
   EXPECT_TRUE(b.commands().empty());

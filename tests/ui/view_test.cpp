@@ -99,7 +99,7 @@ namespace {
 // panel to clamp once the new slice is published.
 TEST(ZoomView, WaitsForTheEngineBeforeClampingAgainstTheSlice) {
   test::BareApp b;
-  b.app.starts_sent = 2;
+  b.app.engine.starts_sent = 2;
   FrameValues frame = FrameValues::of(96000.0, 7030000.0, 600.0f);
   frame.starts_taken = 1;
   b.app.view_center_hz = 14060000.0;  // the receive frequency of the band asked for

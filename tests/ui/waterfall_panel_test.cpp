@@ -47,18 +47,18 @@ class PanelFrames : public testing::Test {
 
   void wait_for_engine() {
     const auto limit = std::chrono::steady_clock::now() + 10s;
-    while (!engine_caught_up(*app, taken()) && std::chrono::steady_clock::now() < limit) {
+    while (!app->engine.caught_up(taken()) && std::chrono::steady_clock::now() < limit) {
       std::this_thread::sleep_for(2ms);
     }
-    ASSERT_TRUE(engine_caught_up(*app, taken()));
+    ASSERT_TRUE(app->engine.caught_up(taken()));
   }
 
   std::uint64_t taken() {
-    return app->engine_state.with([](const EngineState& s) { return s.starts_taken; });
+    return app->engine.engine_state.with([](const EngineState& s) { return s.starts_taken; });
   }
 
   void push_rows(int count) {
-    app->engine_state.with([&](EngineState& s) {
+    app->engine.engine_state.with([&](EngineState& s) {
       std::vector<std::uint8_t> row(s.waterfall_width);
       for (int i = 0; i < count; ++i) {
         for (std::size_t b = 0; b < row.size(); ++b)
@@ -69,7 +69,7 @@ class PanelFrames : public testing::Test {
   }
 
   void set_decoders(std::vector<DecoderSnapshot> decoders) {
-    app->engine_state.with([&](EngineState& s) { s.decoders = std::move(decoders); });
+    app->engine.engine_state.with([&](EngineState& s) { s.decoders = std::move(decoders); });
   }
 
   void frame() {
@@ -128,23 +128,23 @@ TEST_F(PanelFrames, TheViewCentresAndClampsOnlyOnceTheEngineHasTakenTheLastStart
   EXPECT_TRUE(app->view_centred);
   EXPECT_EQ(app->view_center_hz, app->settings.rx_hz);
   // A Start in flight: what is published is the slice being left, so nothing moves the view.
-  ++app->starts_sent;
+  ++app->engine.starts_sent;
   app->view_centred = false;
   app->view_center_hz = 14010000.0;
   frame();
   EXPECT_EQ(app->view_center_hz, 14010000.0);
   EXPECT_FALSE(app->view_centred);
-  --app->starts_sent;  // taken
+  --app->engine.starts_sent;  // taken
   frame();
   EXPECT_TRUE(app->view_centred);
   EXPECT_EQ(app->view_center_hz, app->settings.rx_hz);
 
   // A band change keeps the wanted view until the new centre is published, then clamps.
-  ++app->starts_sent;
+  ++app->engine.starts_sent;
   app->view_center_hz = 14010000.0;
   frame();
   EXPECT_EQ(app->view_center_hz, 14010000.0);
-  --app->starts_sent;
+  --app->engine.starts_sent;
   frame();
   const float h = app->panels.central.value();
   EXPECT_LT(app->view_center_hz, 7078000.0);
@@ -154,7 +154,7 @@ TEST_F(PanelFrames, TheViewCentresAndClampsOnlyOnceTheEngineHasTakenTheLastStart
 // "Tutta la banda" asks for an endless zoom and leaves the bound to the panel; with a start on
 // its way the centre waits, but a zoom of 1e9 Hz a point would give the scale millions of ticks.
 TEST_F(PanelFrames, AWholeBandZoomIsBoundedWhileAStartIsOnItsWay) {
-  ++app->starts_sent;
+  ++app->engine.starts_sent;
   app->view_center_hz = 14010000.0;
   app->view_hz_per_px = 1e9;
   frame();
@@ -170,7 +170,7 @@ TEST_F(PanelFrames, AClickNearAStationTunesExactlyToItAndNotWhenLocked) {
   const float y = y_of(7024780.0);
   click(300.0f, y + 1.0f);  // 15 Hz off
   EXPECT_EQ(app->settings.rx_hz, 7024780.0);
-  EXPECT_EQ(app->engine_params.copy().rx_hz, 7024780.0);
+  EXPECT_EQ(app->engine.engine_params.copy().rx_hz, 7024780.0);
 
   app->settings.rx_locked = true;
   click(300.0f, y_of(7024180.0));
@@ -189,7 +189,8 @@ TEST_F(PanelFrames, AClickNearAStationTunesExactlyToItAndNotWhenLocked) {
 // takes its place again, shown when the row has room for it.
 TEST_F(PanelFrames, AMessageJustGivenIsReadWhileThePointerStaysOnTheWaterfall) {
   ImGui::GetIO().DisplaySize = ImVec2(960.0f, 560.0f);
-  app->engine_state.with([](EngineState& s) { s.error = "Impossibile aprire il file: Permesso negato"; });
+  app->engine.engine_state.with(
+      [](EngineState& s) { s.error = "Impossibile aprire il file: Permesso negato"; });
   for (int i = 0; i < 3; ++i) frame();
   app->settings.rx_locked = true;
   click(300.0f, 300.0f);
@@ -207,7 +208,7 @@ TEST_F(PanelFrames, AMessageJustGivenIsReadWhileThePointerStaysOnTheWaterfall) {
   frame();
   EXPECT_TRUE(test::find_text(message, "##status").empty());
   EXPECT_TRUE(test::find_text("Cursore ", "##status").empty());  // no room beside the error
-  app->engine_state.with([](EngineState& s) { s.error.reset(); });
+  app->engine.engine_state.with([](EngineState& s) { s.error.reset(); });
   frame();
   const std::string cursor = "Cursore " + format_khz(*app->hover_hz) + " kHz";
   const std::vector<test::TextOnScreen> pointer = test::find_text(cursor, "##status");
@@ -219,7 +220,8 @@ TEST_F(PanelFrames, AMessageJustGivenIsReadWhileThePointerStaysOnTheWaterfall) {
 // engine's estimate does: its label keeps its height; once the decoder has moved on, the label
 // follows.
 TEST_F(PanelFrames, AStationsLabelStaysStillWhileItsFrequencyWandersWithinABin) {
-  const double bin = app->engine_state.with([](const EngineState& s) { return 2.0 * s.hz_per_bin; });
+  const double bin =
+      app->engine.engine_state.with([](const EngineState& s) { return 2.0 * s.hz_per_bin; });
   const auto label_top = [&](double freq_hz) {
     set_decoders({station(freq_hz, 7, "QX7MZT")});
     frame();
@@ -274,7 +276,7 @@ TEST_F(PanelFrames, ADragMovesTheViewByTheWholeMovementSinceThePress) {
 TEST_F(PanelFrames, TheWheelWorksOnlyOverThePanelAndCtrlWheelZoomsAboutThePointer) {
   wheel(WR + 30.0f, 300.0f, 1.0f);  // one notch over the scale
   EXPECT_EQ(app->settings.filter_bw, 337.5f);
-  EXPECT_EQ(app->engine_params.copy().filter_bw, 337.5f);
+  EXPECT_EQ(app->engine.engine_params.copy().filter_bw, 337.5f);
 
   const double centre = app->view_center_hz;
   wheel(300.0f, 5.0f, 1.0f);  // over the menu bar, not the panel

@@ -60,7 +60,7 @@ std::vector<std::size_t> kinds(const std::vector<EngineCommand>& sent) {
 
 TEST_F(WindowFrame, TheProgressBarSeeksWhereItIsClickedAndNotWhereItIsDragged) {
   app.playing_file = "/srv/a.wav";
-  b.app.engine_state.with([](EngineState& s) { s.file_info = played(0.25); });
+  b.app.engine.engine_state.with([](EngineState& s) { s.file_info = played(0.25); });
   auto in = input([&] { recorder_window(app); });
   in.frames(2);
   // The bar lies between the channels' row and the information header, across the window.
@@ -88,7 +88,7 @@ TEST_F(WindowFrame, ThePlayerKeepsItsControlsInTheWindowAndOffersNothingPastTheE
   FileInfo info = played(0.4);
   info.name = "2024-03-05 prova dell'antenna verticale nuova sui 40 metri di sera.wav";
   info.clock_text = "07:08:13 UTC";
-  b.app.engine_state.with([&](EngineState& s) { s.file_info = info; });
+  b.app.engine.engine_state.with([&](EngineState& s) { s.file_info = info; });
   auto in = input([&] { recorder_window(app); });
   in.frames(2);
   const ImGuiWindow* w = ImGui::FindWindowByName(std::string(RECORDER_TITLE).c_str());
@@ -101,7 +101,7 @@ TEST_F(WindowFrame, ThePlayerKeepsItsControlsInTheWindowAndOffersNothingPastTheE
 
   info.progress = 1.0;
   info.paused = true;
-  b.app.engine_state.with([&](EngineState& s) {
+  b.app.engine.engine_state.with([&](EngineState& s) {
     s.file_info = info;
     s.status = std::string(STATUS_PLAYBACK_ENDED);
   });
@@ -118,7 +118,7 @@ TEST_F(WindowFrame, ThePlayerKeepsItsControlsInTheWindowAndOffersNothingPastTheE
 }
 
 TEST_F(WindowFrame, TheRecorderMenusCarryOutTheirEntries) {
-  b.app.engine_state.with([](EngineState& s) { s.centre_hz = 7030000.0; });
+  b.app.engine.engine_state.with([](EngineState& s) { s.centre_hz = 7030000.0; });
   app.settings.rec_folder = (b.dir / "Recordings").string();
   auto in = input([&] { recorder_window(app); });
   in.frames(2);
@@ -137,7 +137,7 @@ TEST_F(WindowFrame, TheRecorderMenusCarryOutTheirEntries) {
   EXPECT_EQ(std::get<cmd::StartRecording>(sent[0]).path, app.settings.last_recorded);
 
   // Once the engine shows the recording the menu offers to stop it.
-  b.app.engine_state.with([](EngineState& s) { s.recording = RecordingInfo{"x.wav", 1.0}; });
+  b.app.engine.engine_state.with([](EngineState& s) { s.recording = RecordingInfo{"x.wav", 1.0}; });
   in.frame();
   in.click_text("In registrazione", W);
   EXPECT_TRUE(test::find_text("Avvia registrazione").empty());
@@ -147,7 +147,7 @@ TEST_F(WindowFrame, TheRecorderMenusCarryOutTheirEntries) {
   EXPECT_TRUE(std::holds_alternative<cmd::StopRecording>(sent[0]));
 
   // "Ultimo registrato" plays the file just named; "Ciclo" then asks for looping.
-  b.app.engine_state.with([](EngineState& s) { s.recording.reset(); });
+  b.app.engine.engine_state.with([](EngineState& s) { s.recording.reset(); });
   in.click_text("Riproduci", W);
   in.click_text("Ultimo registrato");
   EXPECT_EQ(app.playing_file, app.settings.last_recorded);
@@ -168,7 +168,7 @@ TEST_F(WindowFrame, DisabledReplayEntriesDoNothingOnFreshSettings) {
 }
 
 TEST_F(WindowFrame, TheCallListSortsByItsHeadersAndTunesOnADoubleClick) {
-  b.app.engine_state.with([](EngineState& s) {
+  b.app.engine.engine_state.with([](EngineState& s) {
     s.calls = {CallEntry{.call = "OK1AA", .freq_hz = 7010000.0, .utc = "0001"},
                CallEntry{.call = "DL2BB", .freq_hz = 7100000.0, .utc = "2359"}};
   });

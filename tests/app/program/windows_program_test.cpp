@@ -84,7 +84,7 @@ class ProgramWindows : public testing::Test {
   }
   // The twin's engine runs no source: what the program's engine shows, it is told.
   void twin_recording(bool running) {
-    twin.app().engine_state.with([&](EngineState& s) {
+    twin.app().engine.engine_state.with([&](EngineState& s) {
       s.recording = running ? std::optional(RecordingInfo{"x.wav", 1.0}) : std::nullopt;
     });
     twin.frames(2);

@@ -88,7 +88,7 @@ TEST_F(SettingsPulse, TheServersDevicesAreOfferedAndTheSoundCardReceivesAfterOk)
   ASSERT_FALSE(app->settings_open);
 
   const auto receiving = [&] {
-    return app->engine_state.with([](const EngineState& s) {
+    return app->engine.engine_state.with([](const EngineState& s) {
       return s.source_started && s.receiving && s.status == STATUS_RECEIVING &&
              s.source_label == "Scheda audio I/Q Monitor of KoralIq \u2013 96 kHz";
     });
@@ -98,14 +98,14 @@ TEST_F(SettingsPulse, TheServersDevicesAreOfferedAndTheSoundCardReceivesAfterOk)
     frame();
     std::this_thread::sleep_for(30ms);
   }
-  ASSERT_TRUE(receiving()) << app->engine_state.with([](const EngineState& s) {
+  ASSERT_TRUE(receiving()) << app->engine.engine_state.with([](const EngineState& s) {
     return s.status + " / " + s.error.value_or("") + " / " + s.source_label;
   });
   frame();
   const std::vector<test::TextOnScreen> status = test::find_text("In ricezione", "##status");
   ASSERT_EQ(status.size(), 1u);
   EXPECT_EQ(status[0].colour, status_colours(true).receiving);
-  EXPECT_TRUE(app->engine_state.with([](const EngineState& s) { return s.audio_ok; }));
+  EXPECT_TRUE(app->engine.engine_state.with([](const EngineState& s) { return s.audio_ok; }));
 
   const Settings saved = load_settings(dir.path());
   EXPECT_EQ(saved.source, Source::Soundcard);
@@ -114,8 +114,9 @@ TEST_F(SettingsPulse, TheServersDevicesAreOfferedAndTheSoundCardReceivesAfterOk)
 }
 
 TEST_F(SettingsPulse, AFrozenSoundServerNeverStopsTheFramesAndItsDevicesComeOnceItAnswers) {
-  ASSERT_TRUE(frames_until(
-      [&] { return app->engine_state.with([](const EngineState& s) { return s.audio_ok; }); }));
+  ASSERT_TRUE(frames_until([&] {
+    return app->engine.engine_state.with([](const EngineState& s) { return s.audio_ok; });
+  }));
   frame();
   frame();
   server.freeze();

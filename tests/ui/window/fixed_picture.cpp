@@ -195,11 +195,11 @@ class FixedPicture final : public ShellApp {
   void update(ShellContext& shell) override {
     if (!fixed_) {
       const std::uint64_t taken =
-          app_->engine_state.with([](const EngineState& s) { return s.starts_taken; });
+          app_->engine.engine_state.with([](const EngineState& s) { return s.starts_taken; });
       // Once the engine has taken its first Start and failed it, it publishes nothing more.
-      if (engine_caught_up(*app_, taken)) {
+      if (app_->engine.caught_up(taken)) {
         const double rx = app_->settings.rx_hz;
-        app_->engine_state.with([&](EngineState& s) { fix_engine_state(s, rx); });
+        app_->engine.engine_state.with([&](EngineState& s) { fix_engine_state(s, rx); });
         set_scene(*app_, scene_);
         fixed_ = true;
       }

@@ -164,14 +164,14 @@ class Pictures {
     for (const auto& e : fs::directory_iterator(recordings, ec)) files.push_back(e.path());
     if (files.size() != 1) return say("no recording in " + recordings.string());
     const fs::path file = files[0];
-    twin_.app().engine_state.with([&](EngineState& s) {
+    twin_.app().engine.engine_state.with([&](EngineState& s) {
       s.recording = RecordingInfo{.file_name = file.filename().string(), .seconds = 12.0};
     });
     if (!grab_recorder(RECORDING_PICTURE)) return false;
 
     click("In registrazione", RECORDER_TITLE);
     click("Ferma registrazione", "");
-    twin_.app().engine_state.with([](EngineState& s) { s.recording.reset(); });
+    twin_.app().engine.engine_state.with([](EngineState& s) { s.recording.reset(); });
     std::optional<test::RecordingCheck> wav;
     for (int i = 0; i < 100; ++i) {
       wav = test::check_recording(file);
@@ -186,7 +186,7 @@ class Pictures {
     if (!opened) return say(opened.error());
     App& twin = twin_.app();
     twin.playing_file = file.string();
-    twin.engine_state.with([&](EngineState& s) {
+    twin.engine.engine_state.with([&](EngineState& s) {
       s.file_info = opened.value().file_info;
       s.source_started = true;
     });

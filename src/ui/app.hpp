@@ -23,6 +23,7 @@
 #include "ui/fonts.hpp"
 #include "ui/screenshot.hpp"
 #include "ui/status_line.hpp"
+#include "ui/windows.hpp"
 #include "wav/wav_info.hpp"
 
 namespace koral {
@@ -61,16 +62,8 @@ struct App {
   std::uint64_t call_sort_column = 0;
   bool running = true;
   bool view_centred = false;
-  bool settings_open = false;
-  bool settings_to_front = false;  // asked for again while open
-  bool waterfall_settings_open = false;
-  bool recorder_open = false;
-  bool call_list_open = false;
-  bool watch_list_open = false;
-  bool tune_open = false;
-  bool about_open = false;
-  bool keys_help_open = false;
   std::optional<DragMode> drag_mode;
+  WindowFlags windows;
 
   // The program's own additions.
   std::filesystem::path data_dir;  // where settings.json and callsigns.json live

@@ -61,7 +61,7 @@ std::string tune_text_of(double rx_hz) {
 
 void open_tune_box(App& app) {
   app.tune_text = tune_text_of(app.settings.rx_hz);
-  app.tune_open = true;
+  app.windows.tune_open = true;
 }
 
 TuneResult tune_from_text(App& app, const FrameValues& frame) {

@@ -100,7 +100,7 @@ void tune_window(App& app, const FrameValues& frame) {
   }
   ImGui::End();
   if (tuned) open = false;
-  app.tune_open = open;
+  app.windows.tune_open = open;
 }
 
 void call_list_window(App& app, const FrameValues& frame) {
@@ -122,7 +122,7 @@ void call_list_window(App& app, const FrameValues& frame) {
     ImGui::TextUnformatted("Doppio clic su un nominativo per sintonizzarlo");
   }
   ImGui::End();
-  if (!open) app.call_list_open = false;
+  if (!open) app.windows.call_list_open = false;
   if (chosen) tune_to(app, *chosen, frame);
 }
 
@@ -140,7 +140,7 @@ void watch_list_window(App& app) {
         ImGui::InputTextMultiline("##watch", &app.settings.watch_list, ImVec2(-FLT_MIN, height));
   }
   ImGui::End();
-  if (!open) app.watch_list_open = false;
+  if (!open) app.windows.watch_list_open = false;
   if (changed) push_params(app);
 }
 

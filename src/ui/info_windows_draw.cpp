@@ -44,7 +44,7 @@ void waterfall_settings_window(App& app) {
     }
   }
   ImGui::End();
-  if (!open) app.waterfall_settings_open = false;
+  if (!open) app.windows.waterfall_settings_open = false;
 }
 
 void about_window(App& app) {
@@ -60,7 +60,7 @@ void about_window(App& app) {
     text("Scorri tutta la banda ricevuta mentre la ricezione resta ferma sulla tua frequenza.");
   }
   ImGui::End();
-  if (!open) app.about_open = false;
+  if (!open) app.windows.about_open = false;
 }
 
 void keys_help_window(App& app) {
@@ -80,7 +80,7 @@ void keys_help_window(App& app) {
     }
   }
   ImGui::End();
-  if (!open) app.keys_help_open = false;
+  if (!open) app.windows.keys_help_open = false;
 }
 
 }  // namespace koral

@@ -50,7 +50,7 @@ MenuEffects blind(App& app, const FrameValues&) {
 MenuEffects manual(App& app, const FrameValues&) { return open_manual(app, find_manual()); }
 
 MenuEffects keys_help(App& app, const FrameValues&) {
-  app.keys_help_open = true;
+  app.windows.keys_help_open = true;
   return {};
 }
 
@@ -60,7 +60,7 @@ MenuEffects data_folder(App& app, const FrameValues&) {
 }
 
 MenuEffects about(App& app, const FrameValues&) {
-  app.about_open = true;
+  app.windows.about_open = true;
   return {};
 }
 

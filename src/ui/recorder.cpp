@@ -167,7 +167,7 @@ double seek_fraction(float pointer_x, float bar_left, float bar_width) {
 
 void carry_out_recorder(App& app, const RecorderView& view, const RecorderOutcome& outcome,
                         const UtcDateTime& now) {
-  if (!outcome.open) app.recorder_open = false;
+  if (!outcome.open) app.windows.recorder_open = false;
   if (outcome.seek) app.engine.send(cmd::Seek{.fraction = *outcome.seek});
   if (!outcome.action) return;
   switch (*outcome.action) {

@@ -68,15 +68,15 @@ void take_found_devices(App& app) {
 
 void open_settings_dialog(App& app) {
   // Open already: the edits so far stay, and the window comes to the front.
-  if (app.settings_open) {
-    app.settings_to_front = true;
+  if (app.windows.settings_open) {
+    app.windows.settings_to_front = true;
     return;
   }
   app.settings_edit = clone_settings(app.settings);
   app.settings_opened = clone_settings(app.settings);
   app.perseus_dll_found.reset();
   if (!app.device_lists && !app.device_search.running()) search_devices(app);
-  app.settings_open = true;
+  app.windows.settings_open = true;
 }
 
 const std::optional<std::filesystem::path>& found_perseus_dll(App& app) {
@@ -174,7 +174,7 @@ void browse_perseus_dll(App& app) {
 void apply_settings_requests(App& app, const SettingsRequests& r) {
   if (r.browse_dll) browse_perseus_dll(app);
   if (r.refresh) search_devices(app);
-  if (!r.open || r.cancel) app.settings_open = false;
+  if (!r.open || r.cancel) app.windows.settings_open = false;
   if (r.ok) apply_settings_ok(app);
 }
 
@@ -213,7 +213,7 @@ void apply_settings_ok(App& app) {
   }
   push_params(app);
   save_settings_now(app);
-  app.settings_open = false;
+  app.windows.settings_open = false;
 }
 
 }  // namespace koral

@@ -206,8 +206,8 @@ void settings_window(App& app, const FrameValues& /*frame*/) {
   const DeviceLists lists = app.device_lists.value_or(DeviceLists{});
   SettingsRequests req;
   ImGui::SetNextWindowSizeConstraints(ImVec2(WINDOW_WIDTH, 0.0f), ImVec2(WINDOW_WIDTH, FLT_MAX));
-  if (app.settings_to_front) ImGui::SetNextWindowFocus();
-  app.settings_to_front = false;
+  if (app.windows.settings_to_front) ImGui::SetNextWindowFocus();
+  app.windows.settings_to_front = false;
   if (ImGui::Begin(std::string(SETTINGS_TITLE).c_str(), &req.open,
                    ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                        ImGuiWindowFlags_NoCollapse)) {

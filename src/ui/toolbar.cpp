@@ -61,8 +61,8 @@ void apply_toolbar(App& app, const ToolbarActions& a, const FrameValues& frame) 
     engine_changed = engine_changed || t.reaches_engine;
     if (t.setting == &Settings::dark_mode) apply_theme(app);
   }
-  if (a.recorder) app.recorder_open = true;
-  if (a.call_list) app.call_list_open = true;
+  if (a.recorder) app.windows.recorder_open = true;
+  if (a.call_list) app.windows.call_list_open = true;
   if (a.settings) open_settings_dialog(app);
   if (a.band_start) go_to_band_start(app, frame);
   if (a.step_up) step_rx(app, RX_STEP_HZ, frame);

@@ -15,18 +15,19 @@ namespace {
 
 // In the order of the "Vista" menu; the windows without an entry there follow.
 const std::array<SecondaryWindow, 8> WINDOWS{{
-    {RECORDER_TITLE, "Registratore", &App::recorder_open, nullptr,
+    {RECORDER_TITLE, "Registratore", &WindowFlags::recorder_open, nullptr,
      [](App& app, const FrameValues&) { recorder_window(app); }},
-    {CALL_LIST_TITLE, "Lista nominativi", &App::call_list_open, nullptr, &call_list_window},
-    {WATCH_LIST_TITLE, "Lista di controllo", &App::watch_list_open, nullptr,
+    {CALL_LIST_TITLE, "Lista nominativi", &WindowFlags::call_list_open, nullptr, &call_list_window},
+    {WATCH_LIST_TITLE, "Lista di controllo", &WindowFlags::watch_list_open, nullptr,
      [](App& app, const FrameValues&) { watch_list_window(app); }},
-    {WATERFALL_SETTINGS_TITLE, "Impostazioni cascata…", &App::waterfall_settings_open, nullptr,
-     [](App& app, const FrameValues&) { waterfall_settings_window(app); }},
-    {SETTINGS_TITLE, "Impostazioni…", &App::settings_open, &open_settings_dialog, &settings_window},
-    {TUNE_TITLE, "", &App::tune_open, &open_tune_box, &tune_window},
-    {KEYS_HELP_TITLE, "", &App::keys_help_open, nullptr,
+    {WATERFALL_SETTINGS_TITLE, "Impostazioni cascata…", &WindowFlags::waterfall_settings_open,
+     nullptr, [](App& app, const FrameValues&) { waterfall_settings_window(app); }},
+    {SETTINGS_TITLE, "Impostazioni…", &WindowFlags::settings_open, &open_settings_dialog,
+     &settings_window},
+    {TUNE_TITLE, "", &WindowFlags::tune_open, &open_tune_box, &tune_window},
+    {KEYS_HELP_TITLE, "", &WindowFlags::keys_help_open, nullptr,
      [](App& app, const FrameValues&) { keys_help_window(app); }},
-    {ABOUT_TITLE, "", &App::about_open, nullptr,
+    {ABOUT_TITLE, "", &WindowFlags::about_open, nullptr,
      [](App& app, const FrameValues&) { about_window(app); }},
 }};
 
@@ -38,7 +39,7 @@ void open_secondary_window(App& app, const SecondaryWindow& window) {
   if (window.open_window) {
     window.open_window(app);
   } else {
-    app.*window.open = true;
+    app.windows.*window.open = true;
   }
 }
 
@@ -46,7 +47,7 @@ void show_windows(App& app, ShellContext& /*shell*/, const FrameValues& frame) {
   follow_played_file(app, frame);
   follow_recorded_file(app, frame);
   for (const SecondaryWindow& w : WINDOWS) {
-    if (app.*w.open) w.draw(app, frame);
+    if (app.windows.*w.open) w.draw(app, frame);
   }
 }
 

@@ -14,10 +14,23 @@ namespace koral {
 
 struct App;
 
+// Which secondary windows are open.
+struct WindowFlags {
+  bool settings_open = false;
+  bool settings_to_front = false;  // asked for again while open
+  bool waterfall_settings_open = false;
+  bool recorder_open = false;
+  bool call_list_open = false;
+  bool watch_list_open = false;
+  bool tune_open = false;
+  bool about_open = false;
+  bool keys_help_open = false;
+};
+
 struct SecondaryWindow {
   std::string_view title;
   std::string_view view_menu;  // its entry in the "Vista" menu; empty: none there
-  bool App::*open;             // drawn while set; its close button clears it
+  bool WindowFlags::*open;     // drawn while set; its close button clears it
   // What its menu entry does; nullptr: it sets the open flag.
   void (*open_window)(App& app);
   // Draws the window and carries out what it asked for.

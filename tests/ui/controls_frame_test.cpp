@@ -191,7 +191,7 @@ TEST_F(ControlsFrame, TheStatusBarShowsTheEnginesStateInItsColours) {
 TEST_F(ControlsFrame, SettingsWindowSwitchesTheSourceByClicksAndAppliesOnOk) {
   frames(2);
   click("Impostazioni", TOOLBAR);
-  ASSERT_TRUE(app.settings_open);
+  ASSERT_TRUE(app.windows.settings_open);
   only("Tipo di ricevitore", SETTINGS);
   only("Frequenza LO, Hz", SETTINGS);
 
@@ -208,7 +208,7 @@ TEST_F(ControlsFrame, SettingsWindowSwitchesTheSourceByClicksAndAppliesOnOk) {
   click("Ricevitore I/Q su scheda audio (SoftRock e simili)", SETTINGS);
   click("OK", SETTINGS);
 
-  EXPECT_FALSE(app.settings_open);
+  EXPECT_FALSE(app.windows.settings_open);
   EXPECT_EQ(app.settings.source, Source::Soundcard);
   EXPECT_EQ(load_settings(b.dir.path()).source, Source::Soundcard);
   const std::vector<EngineCommand> commands = sent();
@@ -220,7 +220,7 @@ TEST_F(ControlsFrame, SettingsWindowSwitchesTheSourceByClicksAndAppliesOnOk) {
   click("Impostazioni", TOOLBAR);
   click("Varie", SETTINGS);
   click("Annulla", SETTINGS);
-  EXPECT_FALSE(app.settings_open);
+  EXPECT_FALSE(app.windows.settings_open);
   click("Impostazioni", TOOLBAR);
   EXPECT_EQ(app.settings_tab, 2u);
   only("Piano di banda", SETTINGS);
@@ -232,7 +232,7 @@ TEST_F(ControlsFrame, ImpostazioniWhileTheWindowIsOpenBringsItForwardWithItsEdit
   frames(2);
   click("Impostazioni", TOOLBAR);
   click("Ricevitore I/Q su scheda audio (SoftRock e simili)", SETTINGS);
-  app.keys_help_open = true;
+  app.windows.keys_help_open = true;
   frames(2);
   ImGui::FocusWindow(ImGui::FindWindowByName("Comandi da tastiera e mouse"));
   frames(1);

@@ -183,7 +183,7 @@ TEST(KeyTable, ViewKeysAndTheTuneBox) {
       {"ctrl f", {.ctrl = true, .ctrl_f = true}, nullptr,
        [](test::BareApp& b) {
          EXPECT_EQ(b.app.tune_text, "7024.18");
-         EXPECT_TRUE(b.app.tune_open);
+         EXPECT_TRUE(b.app.windows.tune_open);
        }},
   };
   for (const KeyCase& c : cases) run_case(c);

@@ -35,18 +35,20 @@ void run(const EntryCase& c) {
 }
 
 TEST(ViewMenu, OpensTheWindowsAndSwitchesTheLooks) {
-  const auto opens = [](bool App::*flag) {
+  const auto opens = [](bool WindowFlags::*flag) {
     return [flag](test::BareApp& b, const MenuEffects& e) {
-      EXPECT_TRUE(b.app.*flag);
+      EXPECT_TRUE(b.app.windows.*flag);
       EXPECT_EQ(e, MenuEffects{});
     };
   };
   const EntryCase cases[] = {
-      {"Registratore", "Vista", "Registratore", nullptr, opens(&App::recorder_open)},
-      {"Lista nominativi", "Vista", "Lista nominativi", nullptr, opens(&App::call_list_open)},
-      {"Lista di controllo", "Vista", "Lista di controllo", nullptr, opens(&App::watch_list_open)},
+      {"Registratore", "Vista", "Registratore", nullptr, opens(&WindowFlags::recorder_open)},
+      {"Lista nominativi", "Vista", "Lista nominativi", nullptr,
+       opens(&WindowFlags::call_list_open)},
+      {"Lista di controllo", "Vista", "Lista di controllo", nullptr,
+       opens(&WindowFlags::watch_list_open)},
       {"Impostazioni cascata…", "Vista", "Impostazioni cascata…", nullptr,
-       opens(&App::waterfall_settings_open)},
+       opens(&WindowFlags::waterfall_settings_open)},
       {"Impostazioni…: a fresh copy and the devices listed once", "Vista", "Impostazioni…",
        [](test::BareApp& b) {
          b.app.settings.pitch = 650.0f;
@@ -54,7 +56,7 @@ TEST(ViewMenu, OpensTheWindowsAndSwitchesTheLooks) {
          b.app.device_lists = DeviceLists{.inputs = {"kept"}, .outputs = {}};
        },
        [](test::BareApp& b, const MenuEffects&) {
-         EXPECT_TRUE(b.app.settings_open);
+         EXPECT_TRUE(b.app.windows.settings_open);
          EXPECT_EQ(b.app.settings_edit, b.app.settings);
          EXPECT_EQ(b.app.device_lists->inputs, std::vector<std::string>{"kept"});
        }},
@@ -78,8 +80,7 @@ TEST(ViewMenu, OpensTheWindowsAndSwitchesTheLooks) {
          EXPECT_EQ(e.level, WindowLevel::AlwaysOnTop);
          EXPECT_FALSE(std::filesystem::exists(b.dir / "settings.json"));  // nothing saved now
        }},
-      {"Sempre in primo piano unticked after a start on top", "Vista",
-       "Sempre in primo piano",
+      {"Sempre in primo piano unticked after a start on top", "Vista", "Sempre in primo piano",
        [](test::BareApp& b) { b.app.settings.always_on_top = false; },
        [](test::BareApp&, const MenuEffects& e) { EXPECT_EQ(e.level, WindowLevel::Normal); }},
   };
@@ -91,17 +92,18 @@ TEST(CommandsMenu, TuneBoxViewAndBlindMode) {
       {"Sintonizza a…", "Comandi", "Sintonizza a…", nullptr,
        [](test::BareApp& b, const MenuEffects&) {
          EXPECT_EQ(b.app.tune_text, "7024.18");
-         EXPECT_TRUE(b.app.tune_open);
+         EXPECT_TRUE(b.app.windows.tune_open);
        }},
       {"Vai a RX", "Comandi", "Vai a RX", [](test::BareApp& b) { b.app.view_center_hz = 7e6; },
        [](test::BareApp& b, const MenuEffects&) { EXPECT_EQ(b.app.view_center_hz, 7024180.0); }},
-      {"Mostra tutta la banda: as the toolbar's, the whole slice at once",
-       "Comandi", "Mostra tutta la banda", [](test::BareApp& b) { b.app.view_center_hz = 7e6; },
+      {"Mostra tutta la banda: as the toolbar's, the whole slice at once", "Comandi",
+       "Mostra tutta la banda", [](test::BareApp& b) { b.app.view_center_hz = 7e6; },
        [](test::BareApp& b, const MenuEffects&) {
          EXPECT_EQ(b.app.view_hz_per_px, SPAN / AXIS);
          EXPECT_EQ(b.app.view_center_hz, CENTRE);
        }},
-      {"Modalità BLIND", "Comandi", "Modalità BLIND (niente decodifica)", [](test::BareApp& b) { b.app.settings.blind = true; },
+      {"Modalità BLIND", "Comandi", "Modalità BLIND (niente decodifica)",
+       [](test::BareApp& b) { b.app.settings.blind = true; },
        [](test::BareApp& b, const MenuEffects&) { EXPECT_TRUE(b.params().blind); }},
   };
   for (const EntryCase& c : cases) run(c);
@@ -112,9 +114,9 @@ TEST(FileAndHelpMenus, ExitTheWindowsAndTheHelpEntries) {
       {"Esci", "File", "Esci", nullptr,
        [](test::BareApp&, const MenuEffects& e) { EXPECT_TRUE(e.close_window); }},
       {"Comandi da tastiera e mouse", "Aiuto", "Comandi da tastiera e mouse", nullptr,
-       [](test::BareApp& b, const MenuEffects&) { EXPECT_TRUE(b.app.keys_help_open); }},
+       [](test::BareApp& b, const MenuEffects&) { EXPECT_TRUE(b.app.windows.keys_help_open); }},
       {"Informazioni", "Aiuto", "Informazioni", nullptr,
-       [](test::BareApp& b, const MenuEffects&) { EXPECT_TRUE(b.app.about_open); }},
+       [](test::BareApp& b, const MenuEffects&) { EXPECT_TRUE(b.app.windows.about_open); }},
       {"Manuale d'uso without a manual", "Aiuto", "Manuale d'uso", nullptr,
        [](test::BareApp& b, const MenuEffects& e) {
          EXPECT_EQ(e.explore, std::nullopt);

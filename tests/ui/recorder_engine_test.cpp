@@ -153,7 +153,7 @@ TEST_F(RecorderEngine, AFileThatCannotBePlayedGivesItsErrorAndTheLiveBandReturns
   ASSERT_TRUE(frames_until([&](const EngineState& s) {
     return s.starts_taken >= app->engine.starts_sent && s.source_started;
   }));
-  app->recorder_open = true;
+  app->windows.recorder_open = true;
   play_file(*app, path_to_utf8(dir / "missing.wav"));
   ASSERT_TRUE(frames_until([&](const EngineState& s) {
     return !app->playing_file && s.starts_taken >= app->engine.starts_sent && s.source_started;

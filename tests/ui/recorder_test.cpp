@@ -302,10 +302,10 @@ TEST_F(Recorder, PlayerControlsSendTheirCommands) {
 }
 
 TEST_F(Recorder, TheCloseButtonClosesTheWindowAfterTheSeekGoesOut) {
-  b.app.recorder_open = true;
+  b.app.windows.recorder_open = true;
   carry_out_recorder(b.app, recorder_view(b.app), RecorderOutcome{.open = false, .seek = -0.01},
                      MARCH_5);
-  EXPECT_FALSE(b.app.recorder_open);
+  EXPECT_FALSE(b.app.windows.recorder_open);
   const auto sent = b.commands();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(std::get<cmd::Seek>(sent[0]).fraction, -0.01);

@@ -56,7 +56,7 @@ void run_ok(const OkCase& c) {
 
   apply_settings_ok(b.app);
 
-  EXPECT_FALSE(b.app.settings_open);
+  EXPECT_FALSE(b.app.windows.settings_open);
   EXPECT_EQ(load_settings(b.dir.path()), b.app.settings);  // saved
   const EngineParams p = b.params();
   EXPECT_EQ(p.rx_hz, b.app.settings.rx_hz);  // pushed
@@ -314,7 +314,7 @@ TEST(SettingsWindow, OpeningCopiesTheSettingsAndReadsTheDevicesOnce) {
   b.app.settings_edit.call = "left over from a cancelled edit";
   b.app.settings.call = "IK2ABC";
   open_settings_dialog(b.app);
-  EXPECT_TRUE(b.app.settings_open);
+  EXPECT_TRUE(b.app.windows.settings_open);
   EXPECT_EQ(b.app.settings_edit, b.app.settings);
   EXPECT_EQ(b.app.settings_opened, b.app.settings);
   EXPECT_EQ(b.app.device_lists->inputs, std::vector<std::string>{"Line In"});  // kept
@@ -324,14 +324,14 @@ TEST(SettingsWindow, OpeningItAgainWhileItIsOpenKeepsItsEditsAndBringsItForward)
   test::BareApp b;
   b.app.device_lists = DeviceLists{};
   open_settings_dialog(b.app);
-  EXPECT_FALSE(b.app.settings_to_front);  // a window that opens comes to the front anyway
+  EXPECT_FALSE(b.app.windows.settings_to_front);  // a window that opens comes to the front anyway
   b.app.settings_edit.pitch = 800.0f;
   b.app.settings.call = "IK2ABC";  // changed meanwhile, elsewhere
   open_settings_dialog(b.app);
   EXPECT_EQ(b.app.settings_edit.pitch, 800.0f);
   EXPECT_EQ(b.app.settings_edit.call, "");
   EXPECT_EQ(b.app.settings_opened.call, "");
-  EXPECT_TRUE(b.app.settings_to_front);
+  EXPECT_TRUE(b.app.windows.settings_to_front);
 }
 
 TEST(SettingsWindow, CloseCancelRefreshAndOk) {
@@ -342,7 +342,7 @@ TEST(SettingsWindow, CloseCancelRefreshAndOk) {
   b.app.settings_edit.pitch = 800.0f;
 
   apply_settings_requests(b.app, {.refresh = true});
-  EXPECT_TRUE(b.app.settings_open);
+  EXPECT_TRUE(b.app.windows.settings_open);
   // Read again off the GUI thread, the lists come a little later: no sound server, no device.
   for (int frame = 0; frame < 3000 && b.app.device_search.running(); ++frame) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -351,14 +351,14 @@ TEST(SettingsWindow, CloseCancelRefreshAndOk) {
   EXPECT_TRUE(b.app.device_lists->inputs.empty());
 
   apply_settings_requests(b.app, {.cancel = true});
-  EXPECT_FALSE(b.app.settings_open);
+  EXPECT_FALSE(b.app.windows.settings_open);
   EXPECT_EQ(b.app.settings.pitch, 500.0f);
 
   open_settings_dialog(b.app);
   EXPECT_EQ(b.app.settings_edit.pitch, 500.0f);  // the edits were discarded
   b.app.settings_edit.pitch = 800.0f;
   apply_settings_requests(b.app, {.open = false});
-  EXPECT_FALSE(b.app.settings_open);
+  EXPECT_FALSE(b.app.windows.settings_open);
   EXPECT_EQ(b.app.settings.pitch, 500.0f);
   EXPECT_FALSE(std::filesystem::exists(b.dir / "settings.json"));
 
@@ -366,7 +366,7 @@ TEST(SettingsWindow, CloseCancelRefreshAndOk) {
   open_settings_dialog(b.app);
   b.app.settings_edit.pitch = 800.0f;
   apply_settings_requests(b.app, {.open = false, .ok = true});
-  EXPECT_FALSE(b.app.settings_open);
+  EXPECT_FALSE(b.app.windows.settings_open);
   EXPECT_EQ(b.app.settings.pitch, 800.0f);
   EXPECT_EQ(load_settings(b.dir.path()).pitch, 800.0f);
 }

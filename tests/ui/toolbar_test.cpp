@@ -33,22 +33,17 @@ TEST(Toolbar, OnlyTheItemsTheEngineReadsArePushed) {
   const Case cases[] = {
       {"Muto", toggled(&Settings::mute), true, [](const App& a) { EXPECT_TRUE(a.settings.mute); }},
       {"NB", toggled(&Settings::nb), true, [](const App& a) { EXPECT_TRUE(a.settings.nb); }},
-      {"Anti-click",
-       toggled(&Settings::anticlick),
-       true,
+      {"Anti-click", toggled(&Settings::anticlick), true,
        [](const App& a) { EXPECT_FALSE(a.settings.anticlick); }},
       {"filter",
        {.filter_bw = 250.0f},
        true,
        [](const App& a) { EXPECT_EQ(a.settings.filter_bw, 250.0f); }},
-      {"Rel", toggled(&Settings::rel_scale), false, [](const App& a) { EXPECT_TRUE(a.settings.rel_scale); }},
-      {"Blocca RX",
-       toggled(&Settings::rx_locked),
-       false,
+      {"Rel", toggled(&Settings::rel_scale), false,
+       [](const App& a) { EXPECT_TRUE(a.settings.rel_scale); }},
+      {"Blocca RX", toggled(&Settings::rx_locked), false,
        [](const App& a) { EXPECT_TRUE(a.settings.rx_locked); }},
-      {"Segui RX",
-       toggled(&Settings::follow_rx),
-       false,
+      {"Segui RX", toggled(&Settings::follow_rx), false,
        [](const App& a) { EXPECT_TRUE(a.settings.follow_rx); }},
       {"Mostra 599",
        {.show599 = true},
@@ -61,11 +56,11 @@ TEST(Toolbar, OnlyTheItemsTheEngineReadsArePushed) {
       {"Registratore",
        {.recorder = true},
        false,
-       [](const App& a) { EXPECT_TRUE(a.recorder_open); }},
+       [](const App& a) { EXPECT_TRUE(a.windows.recorder_open); }},
       {"Nominativi",
        {.call_list = true},
        false,
-       [](const App& a) { EXPECT_TRUE(a.call_list_open); }},
+       [](const App& a) { EXPECT_TRUE(a.windows.call_list_open); }},
       {"Vai a RX",
        {.go_to_rx = true},
        false,
@@ -172,7 +167,7 @@ TEST(Toolbar, ClearLabelsAndTheSettingsWindow) {
   const std::vector<EngineCommand> sent = b.commands();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<cmd::ClearLabels>(sent[0]));
-  EXPECT_TRUE(b.app.settings_open);
+  EXPECT_TRUE(b.app.windows.settings_open);
   EXPECT_EQ(b.app.settings_edit, b.app.settings);
 }
 

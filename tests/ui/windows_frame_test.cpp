@@ -217,7 +217,7 @@ TEST_F(WindowFrame, AnEmptyCallListSaysSoUnderItsHeaders) {
 }
 
 TEST_F(WindowFrame, WatchListEditsReachTheEngineInTheSameFrame) {
-  app.watch_list_open = true;
+  app.windows.watch_list_open = true;
   auto in = input([&] { watch_list_window(app); });
   in.frames(2);
   ImGuiWindow* w = ImGui::FindWindowByName(std::string(WATCH_LIST_TITLE).c_str());
@@ -234,42 +234,42 @@ TEST_F(WindowFrame, WatchListEditsReachTheEngineInTheSameFrame) {
 }
 
 TEST_F(WindowFrame, TheTuneBoxTakesTheKeyboardAndTunesOnEnter) {
-  app.tune_open = true;
+  app.windows.tune_open = true;
   app.tune_text = "7 030,5";
   auto in = input([&] {
-    if (app.tune_open) tune_window(app, BAND);
+    if (app.windows.tune_open) tune_window(app, BAND);
   });
   in.frames(3);
   EXPECT_TRUE(ImGui::GetIO().WantTextInput);  // focused without a click
   in.enter();
   EXPECT_EQ(app.settings.rx_hz, 7030500.0);
   EXPECT_EQ(app.view_center_hz, 7030500.0);
-  EXPECT_FALSE(app.tune_open);
+  EXPECT_FALSE(app.windows.tune_open);
 }
 
 TEST_F(WindowFrame, TheTuneButtonCountsWhileTheFieldHoldsTheKeyboard) {
-  app.tune_open = true;
+  app.windows.tune_open = true;
   app.tune_text = "7078";  // the band's upper edge is inside
   auto in = input([&] {
-    if (app.tune_open) tune_window(app, BAND);
+    if (app.windows.tune_open) tune_window(app, BAND);
   });
   in.frames(3);
   ASSERT_TRUE(ImGui::GetIO().WantTextInput);
   in.click_text("Sintonizza", TUNE_TITLE);  // the lowest: the button, not the title
   EXPECT_EQ(app.settings.rx_hz, 7078000.0);
-  EXPECT_FALSE(app.tune_open);
+  EXPECT_FALSE(app.windows.tune_open);
 }
 
 TEST_F(WindowFrame, AnEnterThatTunesNothingLeavesTheTextToCorrect) {
-  app.tune_open = true;
+  app.windows.tune_open = true;
   app.tune_text = "7079";  // a kilohertz beyond the band
   auto in = input([&] {
-    if (app.tune_open) tune_window(app, BAND);
+    if (app.windows.tune_open) tune_window(app, BAND);
   });
   in.frames(3);
   in.enter();
   EXPECT_EQ(app.status_line, "Frequenza fuori dalla banda ricevuta");
-  EXPECT_TRUE(app.tune_open);
+  EXPECT_TRUE(app.windows.tune_open);
   EXPECT_EQ(app.settings.rx_hz, 7024180.0);
   in.frames(2);
   EXPECT_TRUE(ImGui::GetIO().WantTextInput);  // the field has the keyboard again
@@ -277,11 +277,11 @@ TEST_F(WindowFrame, AnEnterThatTunesNothingLeavesTheTextToCorrect) {
   in.type("7 030,5");
   in.enter();
   EXPECT_EQ(app.settings.rx_hz, 7030500.0);
-  EXPECT_FALSE(app.tune_open);
+  EXPECT_FALSE(app.windows.tune_open);
 }
 
 TEST_F(WindowFrame, ThePaletteSlidersReachTheEndsOfTheirRanges) {
-  app.waterfall_settings_open = true;
+  app.windows.waterfall_settings_open = true;
   auto in = input([&] { waterfall_settings_window(app); });
   in.frames(2);
   const float left = test::content_start(WATERFALL_SETTINGS_TITLE).x;
@@ -320,7 +320,7 @@ TEST_F(WindowFrame, AValueTypedIntoAPaletteSliderStaysInItsRange) {
       {"Luminosità", &Settings::brightness, "0", 0.0f},
       {"Luminosità", &Settings::brightness, "*1e39", 0.0f},  // 0 times infinity: no number
   };
-  app.waterfall_settings_open = true;
+  app.windows.waterfall_settings_open = true;
   auto in = input([&] { waterfall_settings_window(app); });
   in.frames(2);
   const float left = test::content_start(WATERFALL_SETTINGS_TITLE).x;
@@ -346,7 +346,7 @@ TEST_F(WindowFrame, TheGammaMovedWhileTheSettingsWindowIsOpenStaysAfterItsOK) {
   in.click(ImVec2(label.x0 - ImGui::GetStyle().ItemInnerSpacing.x - 2.0f, label.cy()));
   ASSERT_EQ(app.settings.gamma, 3.0f);
   apply_settings_ok(app);
-  EXPECT_FALSE(app.settings_open);
+  EXPECT_FALSE(app.windows.settings_open);
   EXPECT_EQ(app.settings.gamma, 3.0f);
   EXPECT_EQ(load_settings(b.dir.path()).gamma, 3.0f);
 }
@@ -374,24 +374,24 @@ TEST_F(WindowFrame, TheAboutBoxShowsTheLogoOnlyWhenThereIsOne) {
 TEST_F(WindowFrame, EachSmallWindowClosesWithItsCloseButton) {
   struct Case {
     std::string_view title;
-    bool App::*flag;
+    bool WindowFlags::*flag;
     std::function<void()> draw;
   };
   const Case cases[] = {
-      {WATERFALL_SETTINGS_TITLE, &App::waterfall_settings_open,
+      {WATERFALL_SETTINGS_TITLE, &WindowFlags::waterfall_settings_open,
        [&] { waterfall_settings_window(app); }},
-      {ABOUT_TITLE, &App::about_open, [&] { about_window(app); }},
-      {KEYS_HELP_TITLE, &App::keys_help_open, [&] { keys_help_window(app); }},
-      {RECORDER_TITLE, &App::recorder_open, [&] { recorder_window(app); }},
-      {CALL_LIST_TITLE, &App::call_list_open, [&] { call_list_window(app, BAND); }},
-      {WATCH_LIST_TITLE, &App::watch_list_open, [&] { watch_list_window(app); }},
-      {TUNE_TITLE, &App::tune_open, [&] { tune_window(app, BAND); }},
+      {ABOUT_TITLE, &WindowFlags::about_open, [&] { about_window(app); }},
+      {KEYS_HELP_TITLE, &WindowFlags::keys_help_open, [&] { keys_help_window(app); }},
+      {RECORDER_TITLE, &WindowFlags::recorder_open, [&] { recorder_window(app); }},
+      {CALL_LIST_TITLE, &WindowFlags::call_list_open, [&] { call_list_window(app, BAND); }},
+      {WATCH_LIST_TITLE, &WindowFlags::watch_list_open, [&] { watch_list_window(app); }},
+      {TUNE_TITLE, &WindowFlags::tune_open, [&] { tune_window(app, BAND); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.title));
-    app.*c.flag = true;
+    app.windows.*c.flag = true;
     auto in = input([&] {
-      if (app.*c.flag) c.draw();
+      if (app.windows.*c.flag) c.draw();
     });
     in.frames(2);
     ImGuiWindow* w = ImGui::FindWindowByName(std::string(c.title).c_str());
@@ -400,7 +400,7 @@ TEST_F(WindowFrame, EachSmallWindowClosesWithItsCloseButton) {
     const float bar = ImGui::GetFrameHeight();
     in.click(ImVec2(w->Pos.x + w->Size.x - ImGui::GetStyle().FramePadding.x - bar * 0.5f,
                     w->Pos.y + bar * 0.5f));
-    EXPECT_FALSE(app.*c.flag);
+    EXPECT_FALSE(app.windows.*c.flag);
   }
 }
 
@@ -428,15 +428,15 @@ class MenuFrame : public testing::Test {
 
 TEST_F(MenuFrame, TheViewMenuOpensTheWindows) {
   ASSERT_TRUE(app->logo_texture);
-  const std::pair<std::string_view, bool App::*> entries[] = {
-      {"Registratore", &App::recorder_open},
-      {"Lista nominativi", &App::call_list_open},
-      {"Lista di controllo", &App::watch_list_open},
-      {"Impostazioni cascata…", &App::waterfall_settings_open},
-      {"Impostazioni…", &App::settings_open}};
+  const std::pair<std::string_view, bool WindowFlags::*> entries[] = {
+      {"Registratore", &WindowFlags::recorder_open},
+      {"Lista nominativi", &WindowFlags::call_list_open},
+      {"Lista di controllo", &WindowFlags::watch_list_open},
+      {"Impostazioni cascata…", &WindowFlags::waterfall_settings_open},
+      {"Impostazioni…", &WindowFlags::settings_open}};
   for (const auto& [entry, flag] : entries) {
     choose("Vista", entry);
-    EXPECT_TRUE((*app).*flag) << entry;
+    EXPECT_TRUE(app->windows.*flag) << entry;
   }
   in.frame();
   EXPECT_TRUE(test::window_shown(RECORDER_TITLE));
@@ -446,7 +446,7 @@ TEST_F(MenuFrame, TheViewMenuOpensTheWindows) {
 // Escape closes whichever menu or drop-down is open, and the arrow keys still step the
 // receive frequency afterwards: the toolkit's keyboard navigation stays off.
 TEST_F(MenuFrame, EscapeClosesAnOpenMenuOrDropDown) {
-  app->recorder_open = true;
+  app->windows.recorder_open = true;
   in.frames(2);
   const struct {
     const char* name;
@@ -487,7 +487,7 @@ TEST_F(MenuFrame, TheThemeCheckboxSwitchesAndSavesAndLeavesTheMenuOpen) {
 TEST_F(MenuFrame, CommandsAndHelpEntries) {
   app->settings.rx_hz = 7024180.0;
   choose("Comandi", "Sintonizza a…   Ctrl+F");
-  EXPECT_TRUE(app->tune_open);
+  EXPECT_TRUE(app->windows.tune_open);
   EXPECT_EQ(app->tune_text, "7024.18");
   app->view_center_hz = 7010000.0;
   choose("Comandi", "Vai a RX   Home");
@@ -496,9 +496,9 @@ TEST_F(MenuFrame, CommandsAndHelpEntries) {
   in.click_text("Mostra tutta la banda", "##Menu_00");
   EXPECT_EQ(app->view_center_hz, 7030000.0);  // the band's centre, before the panel's clamp
   choose("Aiuto", "Comandi da tastiera e mouse");
-  EXPECT_TRUE(app->keys_help_open);
+  EXPECT_TRUE(app->windows.keys_help_open);
   choose("Aiuto", "Informazioni");
-  EXPECT_TRUE(app->about_open);
+  EXPECT_TRUE(app->windows.about_open);
   in.frame();
   EXPECT_TRUE(test::window_shown(KEYS_HELP_TITLE));
   EXPECT_TRUE(test::window_shown(ABOUT_TITLE));
@@ -539,13 +539,13 @@ TEST_F(MenuFrame, EveryOpeningOfTheTuneBoxOffersTheReceiveFrequencyToTypeOver) {
     const std::string shown = tune_text_of(app->settings.rx_hz);
     o.open();
     in.frames(2);
-    ASSERT_TRUE(app->tune_open);
+    ASSERT_TRUE(app->windows.tune_open);
     EXPECT_FALSE(test::find_text(shown, TUNE_TITLE).empty()) << shown;
     ASSERT_TRUE(ImGui::GetIO().WantTextInput);
     in.type(o.typed);
     in.enter();
     EXPECT_EQ(app->settings.rx_hz, o.tuned_hz);
-    EXPECT_FALSE(app->tune_open);
+    EXPECT_FALSE(app->windows.tune_open);
   }
 }
 

@@ -85,7 +85,7 @@ TEST_F(SettingsPulse, TheServersDevicesAreOfferedAndTheSoundCardReceivesAfterOk)
   click("Radio", "Impostazioni");
   click("Ricevitore I/Q su scheda audio (SoftRock e simili)", "Impostazioni");
   click("OK", "Impostazioni");
-  ASSERT_FALSE(app->settings_open);
+  ASSERT_FALSE(app->windows.settings_open);
 
   const auto receiving = [&] {
     return app->engine.engine_state.with([](const EngineState& s) {
@@ -136,7 +136,7 @@ TEST_F(SettingsPulse, AFrozenSoundServerNeverStopsTheFramesAndItsDevicesComeOnce
   click("Audio", "Impostazioni");
   const bool frames_went_on = !woken_by_the_watch;
   // The window is there, and the lists it asked for have not come: it did not wait for them.
-  EXPECT_TRUE(app->settings_open);
+  EXPECT_TRUE(app->windows.settings_open);
   EXPECT_FALSE(app->device_lists.has_value());
   done = true;
   watch.join();

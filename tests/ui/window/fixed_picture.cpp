@@ -162,25 +162,25 @@ void open_window(App& app, std::size_t k) {
     case 0:
       app.settings_edit = clone_settings(app.settings);
       app.settings_opened = clone_settings(app.settings);
-      app.settings_open = true;
+      app.windows.settings_open = true;
       break;
     case 1:
-      app.waterfall_settings_open = true;
+      app.windows.waterfall_settings_open = true;
       break;
     case 2:
-      app.recorder_open = true;
+      app.windows.recorder_open = true;
       break;
     case 3:
-      app.call_list_open = true;
+      app.windows.call_list_open = true;
       break;
     case 4:
-      app.watch_list_open = true;
+      app.windows.watch_list_open = true;
       break;
     case 5:
-      app.about_open = true;
+      app.windows.about_open = true;
       break;
     case 6:
-      app.keys_help_open = true;
+      app.windows.keys_help_open = true;
       break;
     default:
       break;

@@ -1,15 +1,16 @@
 // The central panel's own work in one frame, at the window's default size, on a full waterfall
 // ring of 96 or 192 kHz with 120 decoders, while rows arrive as the engine sends them (three per
 // 30 ms frame, the noise floor and the decoders republished every 100 ms): milliseconds per
-// frame for the whole panel and for its waterfall update, label column and whole-band strip,
-// the strip's picture alone, and the longest hold of the engine state's lock the panel took
-// with the number of its holds longer than 0.2 ms.
+// frame for the whole panel, and the longest hold of the engine state's lock the panel took
+// with the number of its holds longer than 0.2 ms. Its parts alone: the waterfall picture, the
+// label column's layout and the whole-band strip's picture.
 // Arguments: sample rate; 0 with the decoders spread over the slice, 1 with all of them in view;
 // 0 with the view still, 1 with the view moving every frame (a drag: the waterfall is made anew).
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -20,9 +21,10 @@
 #include "support/gui/fake_shell.hpp"
 #include "ui/app.hpp"
 #include "ui/frame.hpp"
+#include "ui/central/labels.hpp"
+#include "ui/central/layout.hpp"
 #include "ui/panels.hpp"
 #include "ui/waterfall_image.hpp"
-#include "ui/waterfall_panel.hpp"
 
 namespace koral {
 namespace {
@@ -104,6 +106,19 @@ std::vector<DecoderSnapshot> decoders(const Slice& slice, double rx, bool crowde
   return out;
 }
 
+// The interface's copy of the newest `wanted` rows of a full ring of 2048 band rows.
+RingCopy full_ring_copy(std::size_t width, std::uint64_t wanted) {
+  const std::vector<std::vector<std::uint8_t>> rows = band_rows(width, 2048);
+  EngineState ring = new_engine_state();
+  FreshRing fresh = fresh_ring(width);
+  reset_ring(ring, fresh);
+  for (const auto& row : rows) push_row(ring, row);
+  RingCopy copy;
+  prepare_ring_copy(copy, width, 2048);
+  sync_ring_copy(copy, ring, wanted);
+  return copy;
+}
+
 void BM_CentralPanel(benchmark::State& state) {
   const double rate = static_cast<double>(state.range(0));
   const bool crowded = state.range(1) != 0;
@@ -142,7 +157,7 @@ void BM_CentralPanel(benchmark::State& state) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     if (ImGui::Begin("##central", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoScrollWithMouse)) {
-      draw_waterfall_panel(*app, shell);
+      draw_central_panel(*app, shell);
     }
     ImGui::End();
     ImGui::PopStyleVar();
@@ -150,8 +165,6 @@ void BM_CentralPanel(benchmark::State& state) {
   ImGui::GetIO().MousePos = ImVec2(1100.0f, 400.0f);  // resting on the label column
   for (int i = 0; i < 5; ++i) gui.frame(shell, panel);
 
-  PanelTimes times;
-  app->central_cache->times = &times;
   double total_ms = 0.0, worst_ms = 0.0;
   longest_hold() = {};
   holds() = 0;
@@ -181,14 +194,9 @@ void BM_CentralPanel(benchmark::State& state) {
   const double n = static_cast<double>(frames);
   state.counters["ms_per_frame"] = total_ms / n;
   state.counters["worst_frame_ms"] = worst_ms;
-  state.counters["waterfall_ms"] = ms(times.waterfall) / n;
-  state.counters["labels_ms"] = ms(times.labels) / n;
-  state.counters["strip_ms"] = ms(times.strip) / n;
-  state.counters["strip_rebuild_ms"] = ms(times.strip_rebuilds) / std::max(times.rebuilds, 1);
   state.counters["longest_hold_ms"] = ms(longest_hold());
   state.counters["holds_over_0_2ms"] = static_cast<double>(long_holds());
   state.counters["holds"] = static_cast<double>(holds());
-  app->central_cache->times = nullptr;
   app.reset();
   std::filesystem::remove_all(dir);
 }
@@ -210,14 +218,7 @@ void BM_WaterfallPicture(benchmark::State& state) {
   const double rate = static_cast<double>(state.range(0));
   const bool recolour = state.range(1) != 0;
   const std::size_t width = rate > 100000.0 ? 8192 : 4096;
-  const std::vector<std::vector<std::uint8_t>> rows = band_rows(width, 2048);
-  EngineState ring = new_engine_state();
-  FreshRing fresh = fresh_ring(width);
-  reset_ring(ring, fresh);
-  for (const auto& row : rows) push_row(ring, row);
-  RingCopy copy;
-  prepare_ring_copy(copy, width, 2048);
-  sync_ring_copy(copy, ring, 914);
+  const RingCopy copy = full_ring_copy(width, 914);
   WaterfallPicture picture;
   PictureInputs in{.view_center_hz = 7024180.0,
                    .hz_per_px = state.range(2) / 1000.0,
@@ -241,6 +242,56 @@ BENCHMARK(BM_WaterfallPicture)
     ->Args({96000, 1, 15000})
     ->Args({96000, 0, 150000})
     ->Args({192000, 0, 300000})
+    ->Unit(benchmark::kMillisecond);
+
+// The label column laid out for 120 decoders (spread over the slice or all in view) in the
+// toolkit's font, with the pointer on a circle for the tooltip.
+void BM_LabelColumn(benchmark::State& state) {
+  const bool crowded = state.range(0) != 0;
+  test::HeadlessGui gui(1360.0f, 820.0f);
+  gui.build_fonts();
+  const double rx = 7024180.0;
+  const Slice slice{96000.0, 7030000.0, 7030000.0 - 48000.0, 7030000.0 + 48000.0};
+  const std::vector<DecoderSnapshot> published = decoders(slice, rx, crowded);
+  const CentralLayout g = central_layout(Rect{0.0f, 100.0f, 1360.0f, 690.0f}, rx, 15.0, slice);
+  ImFont* font = ImGui::GetFont();
+  const MeasureLabel measure = [&](std::string_view t, PanelFont f) {
+    const float wrap = f == PanelFont::Tooltip ? TOOLTIP_WRAP_WIDTH : 0.0f;
+    const ImVec2 size =
+        font->CalcTextSizeA(13.0f, FLT_MAX, wrap, t.data(), t.data() + t.size());
+    return Point{size.x, size.y};
+  };
+  LabelColumnLayout column;
+  LabelAnchors anchors;
+  std::vector<double> shown;
+  const std::optional<Point> hover = Point{g.label_columns.circle_x, g.y_of(rx)};
+  for (auto _ : state) {
+    anchor_labels(anchors, published, 23.4375, 1, shown);
+    lay_out_label_column(column, published, g,
+                         LabelOptions{.rx_hz = rx, .filter_bw = 300.0f, .shown_hz = shown}, hover,
+                         measure);
+    benchmark::DoNotOptimize(column.labels.data());
+  }
+}
+BENCHMARK(BM_LabelColumn)->ArgNames({"crowded"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The whole-band strip's picture made anew from a full ring, 600 rows tall.
+void BM_OverviewPicture(benchmark::State& state) {
+  const double rate = static_cast<double>(state.range(0));
+  const std::size_t width = rate > 100000.0 ? 8192 : 4096;
+  const RingCopy copy = full_ring_copy(width, OVERVIEW_RING_ROWS);
+  OverviewPicture picture;
+  float floor_db = -118.0f;
+  for (auto _ : state) {
+    floor_db += 0.01f;
+    build_overview(picture, copy, 600, build_palette(0.0f, 0.5f, 1.0f, floor_db));
+    benchmark::DoNotOptimize(picture.pixels.data());
+  }
+}
+BENCHMARK(BM_OverviewPicture)
+    ->ArgNames({"rate"})
+    ->Arg(96000)
+    ->Arg(192000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/background.hpp"
 #include "platform/shared.hpp"
 #include "platform/shell/window_shell.hpp"
+#include "ui/central/input.hpp"
 #include "ui/data_files.hpp"
 #include "ui/engine_link.hpp"
 #include "ui/file_dialogs.hpp"
@@ -28,10 +29,7 @@
 
 namespace koral {
 
-// What a drag on the waterfall, the label column or the scale does.
-enum class DragMode : std::uint8_t { Scroll, FilterEdge };
-
-struct CentralPanelCache;  // ui/waterfall_panel.hpp
+struct CentralPanelCache;  // ui/central/pictures.hpp
 
 // Heights the frame measured of its panels, for the next frame's layout and pixel count.
 struct PanelHeights {

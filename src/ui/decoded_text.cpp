@@ -7,7 +7,7 @@
 
 #include "morse/callsign.hpp"
 #include "platform/utf8.hpp"
-#include "ui/frequency_scale.hpp"
+#include "ui/central/scale.hpp"
 
 namespace koral {
 

@@ -115,7 +115,7 @@ void lay_out_panels(App& app, ShellContext& shell, const FrameValues& frame) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   if (begin_panel("##central", top, central_h,
                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
-    draw_waterfall_panel(app, shell);
+    draw_central_panel(app, shell);
   }
   ImGui::End();
   ImGui::PopStyleVar(2);

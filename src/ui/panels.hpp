@@ -19,7 +19,7 @@ void status_bar(App& app);
 void decoded_text_panel(App& app);
 // The central panel: waterfall, scale, labels and whole-band strip, in the current window's
 // content region.
-void draw_waterfall_panel(App& app, ShellContext& shell);
+void draw_central_panel(App& app, ShellContext& shell);
 // Every open secondary window, in their order, each with its outcome.
 void show_windows(App& app, ShellContext& shell, const FrameValues& frame);
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/saturate.hpp"
-#include "ui/frequency_scale.hpp"
+#include "ui/central/scale.hpp"
 
 namespace koral {
 

@@ -5,7 +5,7 @@
 
 #include "ui/app.hpp"
 #include "ui/bands.hpp"
-#include "ui/frequency_scale.hpp"
+#include "ui/central/scale.hpp"
 #include "ui/panels.hpp"
 #include "ui/params.hpp"
 #include "ui/row_flow.hpp"

@@ -20,23 +20,30 @@ float axis_pixels(std::optional<float> measured_central_height, float content_he
   return std::max(content_height - 190.0f, 200.0f);
 }
 
-void bound_zoom(App& app, double span, float pixels) {
+void bound_zoom(double& hz_per_px, double span, float pixels) {
   const double p = std::max(static_cast<double>(pixels), 50.0);
   const double upper = std::max(span / p, 1.0);
-  app.view_hz_per_px = std::min(upper, std::max(app.view_hz_per_px, 1.0));
+  hz_per_px = std::min(upper, std::max(hz_per_px, 1.0));
 }
 
-void clamp_view(App& app, double span, double centre, float pixels) {
-  bound_zoom(app, span, pixels);
+void bound_zoom(App& app, double span, float pixels) { bound_zoom(app.view_hz_per_px, span, pixels); }
+
+void clamp_view(double& view_center_hz, double& hz_per_px, double span, double centre,
+                float pixels) {
+  bound_zoom(hz_per_px, span, pixels);
   const double p = std::max(static_cast<double>(pixels), 50.0);
-  const double half = app.view_hz_per_px * p * 0.5;
+  const double half = hz_per_px * p * 0.5;
   const double low = centre - span * 0.5 + half;
   const double high = centre + span * 0.5 - half;
   if (low >= high) {
-    app.view_center_hz = centre;
+    view_center_hz = centre;
   } else {
-    app.view_center_hz = std::min(high, std::max(low, app.view_center_hz));
+    view_center_hz = std::min(high, std::max(low, view_center_hz));
   }
+}
+
+void clamp_view(App& app, double span, double centre, float pixels) {
+  clamp_view(app.view_center_hz, app.view_hz_per_px, span, centre, pixels);
 }
 
 void follow_view(App& app, float axis_pixels) {

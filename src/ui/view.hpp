@@ -34,9 +34,12 @@ float axis_pixels(std::optional<float> measured_central_height, float content_he
 // Bounds the zoom to 1 .. span / max(pixels, 50) Hz per point and keeps the view inside the
 // received slice.
 void clamp_view(App& app, double span, double centre, float pixels);
+void clamp_view(double& view_center_hz, double& hz_per_px, double span, double centre,
+                float pixels);
 // Only the zoom's part of clamp_view: while a start is on its way the view's centre waits for
 // the new slice, but a zoom beyond any slice (the whole band asked for) must not reach a frame.
 void bound_zoom(App& app, double span, float pixels);
+void bound_zoom(double& hz_per_px, double span, float pixels);
 
 // After a retune that keeps the view: with follow_rx the view centres on the receive frequency,
 // otherwise only when it leaves the inner 90 % of the view.

@@ -13,12 +13,13 @@
 #include "support/no_sound_server.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app.hpp"
-#include "ui/central_panel.hpp"
-#include "ui/frame.hpp"
+#include "ui/central/draw.hpp"
+#include "ui/central/layout.hpp"
+#include "ui/central/look.hpp"
+#include "ui/central/scale.hpp"
 #include "ui/fonts.hpp"
-#include "ui/frequency_scale.hpp"
+#include "ui/frame.hpp"
 #include "ui/status_bar.hpp"
-#include "ui/waterfall_panel.hpp"
 
 namespace koral {
 namespace {
@@ -349,12 +350,11 @@ TEST(TickLabels, EveryLabelFindsAPlaceAtEveryZoom) {
                       .hi = centre + 96000.0};
     for (const bool rel : {false, true}) {
       for (double hz_per_px = 1.0; hz_per_px < 250.0; hz_per_px *= 1.07) {
-        const PanelGeometry g = panel_geometry(PANEL, centre, hz_per_px, slice);
+        const CentralLayout g = central_layout(PANEL, centre, hz_per_px, slice);
         const double step = tick_step(hz_per_px);
         const float minor_px = static_cast<float>(step / 5.0 / hz_per_px);
-        const float y_rx = g.y_of(centre);
         const std::array<Rect, 2> marker{scale_passband(g, centre, 300.0f),
-                                         Rect{g.wr(), y_rx - 0.75f, g.wr() + 22.0f, y_rx + 0.75f}};
+                                         scale_rx_line(g, centre)};
         for (const Tick& t : scale_ticks(g.f_bottom(), g.f_top(), step)) {
           if (!t.major) continue;
           const std::string label = tick_label(t.hz, step, rel, centre);

@@ -1,12 +1,12 @@
-// User interface: the frequency scale beside the waterfall, the receive marker and the station
-// labels, and the kHz text shared by the toolbar, the status bar and the decoded-text panel.
-// The rules here are plain: where things go and what they say; the panel paints them.
+// User interface: the label column between the scale and the whole-band strip: a circle for
+// each decoder in its SNR's colour, a label by the label filter (the verified call, the
+// candidates or the last characters) with its tags, where it stands between frames, which
+// station a click hits, and the tooltip; laid out as plain records for painting.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,87 +15,23 @@
 #include <vector>
 
 #include "app/settings.hpp"
-#include "engine/band_plan.hpp"
 #include "engine/snapshots.hpp"
-#include "ui/central_panel.hpp"
+#include "ui/central/layout.hpp"
+#include "ui/central/look.hpp"
+#include "ui/central/scale.hpp"
+#include "ui/colour.hpp"
 
 namespace koral {
-
-// kHz with a space before the last three digits of the whole kHz and the Hz as three decimals:
-// 7 024 180 Hz is "7 024.180". A negative frequency is its magnitude's text after "-".
-std::string format_khz(double hz);
-
-// Major tick spacing: the first of 10 Hz … 50 kHz at least 48 points apart, else 100 kHz.
-double tick_step(double hz_per_px);
-
-struct Tick {
-  double hz = 0.0;
-  bool major = false;
-};
-
-// Every minor tick (a fifth of the step) from below the view's bottom up to its top.
-std::vector<Tick> scale_ticks(double f_bottom, double f_top, double step);
-
-// A major tick's label: kHz (two decimals below a 1 kHz step), or with `rel_scale` the offset
-// from the receive frequency in Hz with its sign.
-std::string tick_label(double hz, double step, bool rel_scale, double rx_hz);
-
-// A tick label as its font measures it: its box, and the band its glyphs fill below the box's
-// top.
-struct TickLabelMetrics {
-  float width = 0.0f;
-  float height = 0.0f;
-  float ink_top = 0.0f;
-  float ink_bottom = 0.0f;
-};
-
-// Where a major tick's label goes (its box's top-left), so that its glyphs cover no tick line
-// and none of the rectangles in `avoid` (the receive marker): right-aligned at x1 − 380 and
-// centred on its tick when it fits right of the tick lines; otherwise just above or below its
-// tick, or in the space between it and the next minor tick, right of what it would cover and
-// as far right as the band-plan bars allow, and reaching over the bars' column only when
-// nothing else is clear. Nothing when no place is. `minor_px` is the minor ticks' spacing.
-std::optional<Point> tick_label_place(const PanelGeometry& g, float tick_y, float minor_px,
-                                      const TickLabelMetrics& label, std::span<const Rect> avoid);
-
-// A band-plan segment of the chosen region that reaches into the view.
-struct BandBar {
-  double start_hz = 0.0;
-  double end_hz = 0.0;
-  SegmentKind kind = SegmentKind::Cw;
-};
-std::vector<BandBar> band_bars(std::uint64_t band_plan, double f_top, double f_bottom);
-Colour band_bar_colour(SegmentKind kind);
-// The bar's rectangle, 4 points wide just inside the scale's right edge.
-Rect band_bar_rect(const PanelGeometry& g, const BandBar& bar);
 
 // Grey for a weak decoder (7 dB or less), blue for a strong one (32 dB or more).
 Colour snr_colour(float snr_db, bool dark_mode);
 
-// Whether the receive frequency's height lies within the panel.
-bool rx_in_view(const PanelGeometry& g, double rx_hz);
-
-// The translucent passband on the waterfall, when at least 3 points tall.
-std::optional<Rect> waterfall_passband(const PanelGeometry& g, double rx_hz, float filter_bw);
-// The scale's passband box, at least 4 points tall.
-Rect scale_passband(const PanelGeometry& g, double rx_hz, float filter_bw);
-
-// The red box that points to a receive frequency above or below the view.
-struct OffViewMarker {
-  bool up = false;
-  Rect box{};
-  Point text_centre{};
-  std::array<Point, 3> arrow{};
-};
-OffViewMarker off_view_marker(const PanelGeometry& g, bool up);
-
-// Fonts and inks of a label's parts.
-enum class LabelFont : std::uint8_t { Prefix, Call, Candidate, Raw, Tag, Tooltip };
+// The inks of a label's parts.
 enum class LabelInk : std::uint8_t { Prefix, Bright, Dim };
 
 struct LabelPiece {
   std::string text;
-  LabelFont font = LabelFont::Call;
+  PanelFont font = PanelFont::Call;
   LabelInk ink = LabelInk::Bright;
   float space_before = 0.0f;
 };
@@ -126,9 +62,6 @@ struct TagLayout {
 // x of what follows.
 float place_tag(TagLayout& tag, float top, float h, Point text_size, float x);
 
-// A text's width (x) and height (y) in one of the label fonts.
-using MeasureLabel = std::function<Point(std::string_view text, LabelFont font)>;
-
 // One decoder's circle, label and tags as the label column paints them.
 struct LabelLayout {
   std::size_t snapshot = 0;  // index into the frame's snapshots
@@ -136,8 +69,10 @@ struct LabelLayout {
   Point centre{};
   Colour fill = 0;
   bool at_rx = false;
+  bool cq = false;  // its box in the colour of a call
   std::vector<LabelPiece> pieces{};  // empty: a circle only
   std::vector<float> piece_x{};      // each piece's left edge
+  std::vector<float> piece_y{};      // and top: pieces of different sizes share their bottom
   float text_height = 0.0f;
   Rect box{};
   Point text_at{};
@@ -173,7 +108,7 @@ void anchor_labels(LabelAnchors& anchors, std::span<const DecoderSnapshot> decod
 // The label column's decoders from the highest frequency down (the order of painting), those
 // more than 10 points outside the panel left out before any text is laid out.
 void layout_labels(std::vector<LabelLayout>& out, const std::vector<DecoderSnapshot>& decoders,
-                   const PanelGeometry& g, const LabelOptions& options,
+                   const CentralLayout& g, const LabelOptions& options,
                    const MeasureLabel& measure);
 
 // The decoder whose circle (less than 7 points away) or label box holds q; of several, the
@@ -187,6 +122,28 @@ std::string tooltip_text(const DecoderSnapshot& d);
 // Its box beside the pointer, moved back inside the panel's bottom-right corner.
 Rect tooltip_box(Point pointer, Point text_size, float x1, float y1);
 
-inline constexpr float TOOLTIP_WRAP_WIDTH = 360.0f;
+// The tooltip as it is painted: its box and its text.
+struct TooltipLayout {
+  Rect box{};
+  Point text_at{};
+  std::string text{};
+};
+
+// What the label column paints, in its order: its background, the parts of the view beyond the
+// slice, the receive frequency's mark, the labels, and on top of everything the tooltip of the
+// circle the pointer rests on.
+struct LabelColumnLayout {
+  Rect background{};
+  std::array<std::optional<Rect>, 2> beyond_slice{};  // above hi, below lo
+  std::optional<std::array<Point, 2>> rx_mark{};
+  std::vector<LabelLayout> labels;
+  std::optional<TooltipLayout> tooltip{};
+};
+
+// The column of the layout's view; `hover` is the pointer over the panel. The labels keep their
+// buffers from frame to frame.
+void lay_out_label_column(LabelColumnLayout& out, const std::vector<DecoderSnapshot>& decoders,
+                          const CentralLayout& g, const LabelOptions& options,
+                          std::optional<Point> hover, const MeasureLabel& measure);
 
 }  // namespace koral

@@ -1,6 +1,4 @@
-#include "ui/central_panel.hpp"
-
-#include "ui/app.hpp"
+#include "ui/central/look.hpp"
 
 namespace koral {
 
@@ -30,21 +28,6 @@ struct CentralPalette {
 constexpr CentralPalette CENTRAL_PALETTE{};
 
 }  // namespace
-
-PanelGeometry panel_geometry(Rect region, double view_center_hz, double hz_per_px,
-                             const Slice& slice) {
-  return PanelGeometry{.x0 = region.x0,
-                       .y0 = region.y0,
-                       .x1 = region.x1,
-                       .y1 = region.y1,
-                       .view_center_hz = view_center_hz,
-                       .hz_per_px = hz_per_px,
-                       .slice = slice};
-}
-
-PanelGeometry panel_geometry(Rect region, const App& app, const Slice& slice) {
-  return panel_geometry(region, app.view_center_hz, app.view_hz_per_px, slice);
-}
 
 CentralColours central_colours(bool dark) {
   const CentralPalette& p = CENTRAL_PALETTE;

@@ -67,8 +67,8 @@ std::unique_ptr<App> make_app(ShellContext& shell, AppOptions options) {
                     .skip_calls = screenshot_mode,
                     .clock = std::move(options.engine_clock),
                     .open_source = std::move(options.open_source)});
-  a.settings_edit = clone_settings(a.settings);
-  a.settings_opened = clone_settings(a.settings);
+  a.settings_dialog.settings_edit = clone_settings(a.settings);
+  a.settings_dialog.settings_opened = clone_settings(a.settings);
   const MonoTime now = MonoClock::now();
   a.palette_timer = now + std::chrono::seconds(1);
   if (screenshot_mode) a.screenshot = ScreenshotState{.path = *options.screenshot_path};

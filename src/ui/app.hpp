@@ -23,6 +23,7 @@
 #include "ui/file_dialogs.hpp"
 #include "ui/fonts.hpp"
 #include "ui/screenshot.hpp"
+#include "ui/settings_window.hpp"
 #include "ui/status_line.hpp"
 #include "ui/windows.hpp"
 #include "wav/wav_info.hpp"
@@ -43,10 +44,6 @@ struct App {
   std::optional<TextureHandle> waterfall_texture;
   std::optional<TextureHandle> overview_texture;
   std::string tune_text;
-  std::optional<DeviceLists> device_lists;
-  // The device lists being gathered off the GUI thread, shown when they come.
-  BackgroundResult<DeviceLists> device_search;
-  Settings settings_edit;
   std::optional<std::string> playing_file;
   StatusLine status_line;
   std::optional<ScreenshotState> screenshot;
@@ -56,12 +53,12 @@ struct App {
   MonoTime last_autosave{};
   double view_center_hz = 0.0;
   double view_hz_per_px = 15.0;
-  std::uint64_t settings_tab = 0;
   std::uint64_t call_sort_column = 0;
   bool running = true;
   bool view_centred = false;
   std::optional<DragMode> drag_mode;
   WindowFlags windows;
+  SettingsDialog settings_dialog;
 
   // The program's own additions.
   std::filesystem::path data_dir;  // where settings.json and callsigns.json live
@@ -78,11 +75,6 @@ struct App {
   std::optional<PlayedFileError> played_file_error;
   Fonts fonts{};
   std::shared_ptr<FileDialogs> dialogs;  // the native ones, or a test's script
-  // The live settings as they were when the settings window opened: "OK" applies only the
-  // fields the window changed, so that changes made elsewhere meanwhile are kept.
-  Settings settings_opened;
-  // The Perseus library the settings window's automatic choice found, once it has searched.
-  std::optional<std::optional<std::filesystem::path>> perseus_dll_found;
   // What start found of the data folder's files, for the saves.
   DataFile settings_file{SETTINGS_FILE_NAME};
   DataFile calls_file{CALLS_FILE_NAME};

@@ -54,15 +54,15 @@ bool source_fields_differ(const Settings& a, const Settings& b) {
 
 }  // namespace
 
-void search_devices(App& app) {
+void search_devices(SettingsDialog& dialog) {
   // A sound server that does not answer must not stop the frames: the lists are gathered on a
   // thread of their own (or here, when no thread can be had).
-  if (!app.device_search.start(&list_audio_devices)) app.device_lists = list_audio_devices();
+  if (!dialog.device_search.start(&list_audio_devices)) dialog.device_lists = list_audio_devices();
 }
 
-void take_found_devices(App& app) {
-  if (std::optional<DeviceLists> found = app.device_search.take()) {
-    app.device_lists = std::move(*found);
+void take_found_devices(SettingsDialog& dialog) {
+  if (std::optional<DeviceLists> found = dialog.device_search.take()) {
+    dialog.device_lists = std::move(*found);
   }
 }
 
@@ -72,16 +72,17 @@ void open_settings_dialog(App& app) {
     app.windows.settings_to_front = true;
     return;
   }
-  app.settings_edit = clone_settings(app.settings);
-  app.settings_opened = clone_settings(app.settings);
-  app.perseus_dll_found.reset();
-  if (!app.device_lists && !app.device_search.running()) search_devices(app);
+  app.settings_dialog.settings_edit = clone_settings(app.settings);
+  app.settings_dialog.settings_opened = clone_settings(app.settings);
+  app.settings_dialog.perseus_dll_found.reset();
+  if (!app.settings_dialog.device_lists && !app.settings_dialog.device_search.running())
+    search_devices(app.settings_dialog);
   app.windows.settings_open = true;
 }
 
-const std::optional<std::filesystem::path>& found_perseus_dll(App& app) {
-  if (!app.perseus_dll_found) app.perseus_dll_found = find_perseus_dll();
-  return *app.perseus_dll_found;
+const std::optional<std::filesystem::path>& found_perseus_dll(SettingsDialog& dialog) {
+  if (!dialog.perseus_dll_found) dialog.perseus_dll_found = find_perseus_dll();
+  return *dialog.perseus_dll_found;
 }
 
 std::span<const std::uint32_t> sample_rates(bool perseus) {
@@ -158,22 +159,22 @@ std::string_view radio_help_text(bool perseus) { return perseus ? HELP_PERSEUS :
 
 void browse_perseus_dll(App& app) {
   // In the folder of the library the row shows: the chosen one, else the one found.
-  const std::string& chosen_dll = app.settings_edit.perseus_dll;
+  const std::string& chosen_dll = app.settings_dialog.settings_edit.perseus_dll;
   const std::optional<std::filesystem::path> current =
-      chosen_dll.empty() ? found_perseus_dll(app) : utf8_to_path(chosen_dll);
+      chosen_dll.empty() ? found_perseus_dll(app.settings_dialog) : utf8_to_path(chosen_dll);
   const std::optional<std::filesystem::path> start =
       current ? nearest_existing_folder(current->parent_path()) : std::nullopt;
   const DialogResult chosen =
       app.dialogs->open_file(FileFilter{.name = "perseususb.dll", .extensions = {"dll"}}, start);
   if (chosen.outcome != DialogOutcome::Chosen) return;
   if (std::optional<std::string> text = chosen_path_text(chosen.path, app.status_line)) {
-    app.settings_edit.perseus_dll = std::move(*text);
+    app.settings_dialog.settings_edit.perseus_dll = std::move(*text);
   }
 }
 
 void apply_settings_requests(App& app, const SettingsRequests& r) {
   if (r.browse_dll) browse_perseus_dll(app);
-  if (r.refresh) search_devices(app);
+  if (r.refresh) search_devices(app.settings_dialog);
   if (!r.open || r.cancel) app.windows.settings_open = false;
   if (r.ok) apply_settings_ok(app);
 }
@@ -182,7 +183,8 @@ void apply_settings_ok(App& app) {
   const Settings old = app.settings;
   Settings next = old;
   // Only what the window changed: a theme switch or a band change made meanwhile stays.
-  apply_changed_fields(next, app.settings_opened, app.settings_edit);
+  apply_changed_fields(next, app.settings_dialog.settings_opened,
+                       app.settings_dialog.settings_edit);
   // Changed outside the window while it is open.
   next.rx_hz = old.rx_hz;
   next.filter_bw = old.filter_bw;

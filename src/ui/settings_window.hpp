@@ -15,10 +15,26 @@
 #include <vector>
 
 #include "app/settings.hpp"
+#include "engine/soundcard.hpp"
+#include "platform/background.hpp"
 
 namespace koral {
 
 struct App;
+
+// What the window keeps between frames.
+struct SettingsDialog {
+  Settings settings_edit;
+  // The live settings as they were when the window opened: "OK" applies only the fields the
+  // window changed, so that changes made elsewhere meanwhile are kept.
+  Settings settings_opened;
+  std::uint64_t settings_tab = 0;
+  std::optional<DeviceLists> device_lists;
+  // The device lists being gathered off the GUI thread, shown when they come.
+  BackgroundResult<DeviceLists> device_search;
+  // The Perseus library the automatic choice found, once it has searched.
+  std::optional<std::optional<std::filesystem::path>> perseus_dll_found;
+};
 
 // The edit copy := the live settings; the device lists are asked for the first time; the window
 // opens. While it is open already, its edits stay and it comes to the front. The toolbar's
@@ -27,13 +43,13 @@ void open_settings_dialog(App& app);
 
 // The device lists are gathered off the GUI thread, so that a sound server that does not answer
 // never stops the frames; the window shows them from the frame after they come.
-void search_devices(App& app);
+void search_devices(SettingsDialog& dialog);
 // The lists the search found, once it has; called by the window every frame.
-void take_found_devices(App& app);
+void take_found_devices(SettingsDialog& dialog);
 
 // The library the automatic choice finds: searched once for each opening of the window (the
 // search reads files), when the row first shows it.
-const std::optional<std::filesystem::path>& found_perseus_dll(App& app);
+const std::optional<std::filesystem::path>& found_perseus_dll(SettingsDialog& dialog);
 
 inline constexpr std::array<std::string_view, 4> SETTINGS_TABS{"Radio", "Audio", "Varie",
                                                                "Operatore"};

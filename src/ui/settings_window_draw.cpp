@@ -92,7 +92,7 @@ bool begin_grid(const char* id) {
 }
 
 void radio_tab(App& app, SettingsRequests& req) {
-  Settings& e = app.settings_edit;
+  Settings& e = app.settings_dialog.settings_edit;
   ImGui::TextUnformatted(RECEIVER_KIND);
   if (ImGui::RadioButton(SOURCE_DEMO, e.source == Source::Demo)) e.source = Source::Demo;
   if (ImGui::RadioButton(SOURCE_SOUNDCARD, e.source == Source::Soundcard)) {
@@ -126,7 +126,8 @@ void radio_tab(App& app, SettingsRequests& req) {
       ImGui::Checkbox(DITHER, &e.perseus_dither);
       grid_label(LIBRARY);
       library =
-          library_row(e.perseus_dll, e.perseus_dll.empty() ? found_perseus_dll(app) : std::nullopt);
+          library_row(e.perseus_dll, e.perseus_dll.empty() ? found_perseus_dll(app.settings_dialog)
+                                                           : std::nullopt);
       req.browse_dll = ImGui::Button(BROWSE);
       if (library->automatic_button) {
         ImGui::SameLine();
@@ -146,7 +147,7 @@ void radio_tab(App& app, SettingsRequests& req) {
 }
 
 void audio_tab(App& app, const DeviceLists& lists, SettingsRequests& req) {
-  Settings& e = app.settings_edit;
+  Settings& e = app.settings_dialog.settings_edit;
   if (begin_grid("##audio")) {
     grid_label(INPUT_DEVICE);
     combo("##indev", device_combo(e.input_device, lists.inputs, DEFAULT_INPUT), e.input_device,
@@ -167,7 +168,7 @@ void audio_tab(App& app, const DeviceLists& lists, SettingsRequests& req) {
 }
 
 void various_tab(App& app) {
-  Settings& e = app.settings_edit;
+  Settings& e = app.settings_dialog.settings_edit;
   if (!begin_grid("##various")) return;
   grid_label(BAND_PLAN);
   combo("##plan", band_plan_combo(e.band_plan), e.band_plan, SHORT_COMBO_WIDTH + 20.0f);
@@ -184,7 +185,7 @@ void various_tab(App& app) {
 }
 
 void operator_tab(App& app) {
-  Settings& e = app.settings_edit;
+  Settings& e = app.settings_dialog.settings_edit;
   if (!begin_grid("##operator")) return;
   const auto field = [](const char* label, const char* id, std::string& text) {
     grid_label(label);
@@ -201,9 +202,9 @@ void operator_tab(App& app) {
 }  // namespace
 
 void settings_window(App& app, const FrameValues& /*frame*/) {
-  take_found_devices(app);
+  take_found_devices(app.settings_dialog);
   // The names as they were at the start of the frame: a refresh shows from the next one.
-  const DeviceLists lists = app.device_lists.value_or(DeviceLists{});
+  const DeviceLists lists = app.settings_dialog.device_lists.value_or(DeviceLists{});
   SettingsRequests req;
   ImGui::SetNextWindowSizeConstraints(ImVec2(WINDOW_WIDTH, 0.0f), ImVec2(WINDOW_WIDTH, FLT_MAX));
   if (app.windows.settings_to_front) ImGui::SetNextWindowFocus();
@@ -214,13 +215,13 @@ void settings_window(App& app, const FrameValues& /*frame*/) {
     for (std::size_t i = 0; i < SETTINGS_TABS.size(); ++i) {
       if (i > 0) ImGui::SameLine();
       const std::string_view name = SETTINGS_TABS[i];
-      if (ImGui::Selectable(name.data(), app.settings_tab == i, 0,
+      if (ImGui::Selectable(name.data(), app.settings_dialog.settings_tab == i, 0,
                             ImGui::CalcTextSize(name.data()))) {
-        app.settings_tab = i;
+        app.settings_dialog.settings_tab = i;
       }
     }
     ImGui::Separator();
-    switch (app.settings_tab) {
+    switch (app.settings_dialog.settings_tab) {
       case 0:
         radio_tab(app, req);
         break;

@@ -50,7 +50,7 @@ class AppTest : public testing::Test {
     edit(stored);
     save_settings(stored, dir.path());
     std::unique_ptr<App> app = make(std::nullopt, no_source);
-    EXPECT_TRUE(app->settings_edit == app->settings);
+    EXPECT_TRUE(app->settings_dialog.settings_edit == app->settings);
     return app;
   }
 };
@@ -66,7 +66,7 @@ TEST_F(AppTest, StartsFromTheStoredSettingsAndSendsTheFirstStart) {
 
   const std::unique_ptr<App> app = make();
   EXPECT_EQ(app->settings, stored);
-  EXPECT_EQ(app->settings_edit, stored);
+  EXPECT_EQ(app->settings_dialog.settings_edit, stored);
   EXPECT_EQ(app->view_hz_per_px, 4.0);
   EXPECT_EQ(app->engine.engine_params.copy().max_decoders, 7u);
   EXPECT_EQ(shell.levels, std::vector<WindowLevel>{WindowLevel::AlwaysOnTop});

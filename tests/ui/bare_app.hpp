@@ -17,8 +17,8 @@ struct BareApp {
 
   BareApp() {
     app.settings = default_settings(dir.path());
-    app.settings_edit = app.settings;
-    app.settings_opened = app.settings;
+    app.settings_dialog.settings_edit = app.settings;
+    app.settings_dialog.settings_opened = app.settings;
     app.data_dir = dir.path();
     app.view_hz_per_px = app.settings.hz_per_px;
   }

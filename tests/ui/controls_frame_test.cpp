@@ -29,7 +29,8 @@ class ControlsFrame : public testing::Test {
   ControlsFrame() {
     app.fonts = load_fonts();
     app.dialogs = dialogs;
-    app.device_lists = DeviceLists{.inputs = {"Line In"}, .outputs = {"Cuffie USB"}};
+    app.settings_dialog.device_lists =
+        DeviceLists{.inputs = {"Line In"}, .outputs = {"Cuffie USB"}};
     app.view_center_hz = app.settings.rx_hz;
     // The demonstration band as the engine reports it once it runs.
     app.engine.engine_state.with([](EngineState& s) {
@@ -196,13 +197,13 @@ TEST_F(ControlsFrame, SettingsWindowSwitchesTheSourceByClicksAndAppliesOnOk) {
   only("Frequenza LO, Hz", SETTINGS);
 
   click("Audio", SETTINGS);
-  EXPECT_EQ(app.settings_tab, 1u);
+  EXPECT_EQ(app.settings_dialog.settings_tab, 1u);
   only("Aggiorna elenco schede", SETTINGS);
   click("Radio", SETTINGS);
-  EXPECT_EQ(app.settings_tab, 0u);
+  EXPECT_EQ(app.settings_dialog.settings_tab, 0u);
 
   click("Ricevitore I/Q su scheda audio (SoftRock e simili)", SETTINGS);
-  EXPECT_EQ(app.settings_edit.source, Source::Soundcard);
+  EXPECT_EQ(app.settings_dialog.settings_edit.source, Source::Soundcard);
   EXPECT_EQ(app.settings.source, Source::Demo);  // nothing before "OK"
   click("Banda dimostrativa (senza radio)", SETTINGS);
   click("Ricevitore I/Q su scheda audio (SoftRock e simili)", SETTINGS);
@@ -222,7 +223,7 @@ TEST_F(ControlsFrame, SettingsWindowSwitchesTheSourceByClicksAndAppliesOnOk) {
   click("Annulla", SETTINGS);
   EXPECT_FALSE(app.windows.settings_open);
   click("Impostazioni", TOOLBAR);
-  EXPECT_EQ(app.settings_tab, 2u);
+  EXPECT_EQ(app.settings_dialog.settings_tab, 2u);
   only("Piano di banda", SETTINGS);
 }
 
@@ -239,7 +240,7 @@ TEST_F(ControlsFrame, ImpostazioniWhileTheWindowIsOpenBringsItForwardWithItsEdit
   ASSERT_NE(GImGui->NavWindow, ImGui::FindWindowByName(SETTINGS));
 
   click("Impostazioni", TOOLBAR);
-  EXPECT_EQ(app.settings_edit.source, Source::Soundcard);
+  EXPECT_EQ(app.settings_dialog.settings_edit.source, Source::Soundcard);
   EXPECT_EQ(GImGui->NavWindow, ImGui::FindWindowByName(SETTINGS));
   EXPECT_EQ(GImGui->Windows.back(), ImGui::FindWindowByName(SETTINGS));  // drawn on top
 }
@@ -256,10 +257,10 @@ TEST_F(ControlsFrame, PerseusRowsAndTheLibraryButtons) {
   dialogs->answers = {{.outcome = DialogOutcome::Chosen, .path = "/opt/sdr/perseususb.dll"}};
   click("Sfoglia\u2026", SETTINGS);
   EXPECT_EQ(dialogs->asked, 1);
-  EXPECT_EQ(app.settings_edit.perseus_dll, "/opt/sdr/perseususb.dll");
+  EXPECT_EQ(app.settings_dialog.settings_edit.perseus_dll, "/opt/sdr/perseususb.dll");
   only("/opt/sdr/perseususb.dll", SETTINGS);
   click("Automatica", SETTINGS);
-  EXPECT_EQ(app.settings_edit.perseus_dll, "");
+  EXPECT_EQ(app.settings_dialog.settings_edit.perseus_dll, "");
 
   // A path of the usual length reads on one line of its own, under its buttons.
   const std::string path = "/home/operatore/Programmi/SDR-Console-V3/Perseus/perseususb.dll";
@@ -284,7 +285,7 @@ TEST_F(ControlsFrame, TheDecoderLimitTakesOnlyAWholeNumberInRange) {
   } cases[] = {{"-5", 120}, {"2*100", 120}, {"150", 150}, {"401", 150}, {"0", 150}, {"400", 400}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    const std::string shown = std::to_string(app.settings_edit.max_decoders);
+    const std::string shown = std::to_string(app.settings_dialog.settings_edit.max_decoders);
     in.frames(12);  // past the toolkit's double-click time since the last click
     in.double_click_text(shown, SETTINGS);
     ASSERT_TRUE(ImGui::GetIO().WantTextInput);
@@ -292,7 +293,7 @@ TEST_F(ControlsFrame, TheDecoderLimitTakesOnlyAWholeNumberInRange) {
     in.enter();
     in.frame();
     EXPECT_FALSE(ImGui::GetIO().WantTextInput);
-    EXPECT_EQ(app.settings_edit.max_decoders, c.expected);
+    EXPECT_EQ(app.settings_dialog.settings_edit.max_decoders, c.expected);
     only(std::to_string(c.expected), SETTINGS);
   }
 }
@@ -303,7 +304,7 @@ TEST_F(ControlsFrame, TheDecoderLimitIsDisabledWhileAutomatic) {
   click("Varie", SETTINGS);
   const Colour disabled = only("120", SETTINGS).colour;
   click("Automatico", SETTINGS);
-  EXPECT_FALSE(app.settings_edit.adaptive_decoders);
+  EXPECT_FALSE(app.settings_dialog.settings_edit.adaptive_decoders);
   const Colour enabled = only("120", SETTINGS).colour;
   EXPECT_LT(disabled >> 24, enabled >> 24);  // drawn faded while it cannot be used
 }

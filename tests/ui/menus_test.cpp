@@ -52,13 +52,13 @@ TEST(ViewMenu, OpensTheWindowsAndSwitchesTheLooks) {
       {"Impostazioni…: a fresh copy and the devices listed once", "Vista", "Impostazioni…",
        [](test::BareApp& b) {
          b.app.settings.pitch = 650.0f;
-         b.app.settings_edit.pitch = 800.0f;  // edits left from a cancelled window
-         b.app.device_lists = DeviceLists{.inputs = {"kept"}, .outputs = {}};
+         b.app.settings_dialog.settings_edit.pitch = 800.0f;  // edits left from a cancelled window
+         b.app.settings_dialog.device_lists = DeviceLists{.inputs = {"kept"}, .outputs = {}};
        },
        [](test::BareApp& b, const MenuEffects&) {
          EXPECT_TRUE(b.app.windows.settings_open);
-         EXPECT_EQ(b.app.settings_edit, b.app.settings);
-         EXPECT_EQ(b.app.device_lists->inputs, std::vector<std::string>{"kept"});
+         EXPECT_EQ(b.app.settings_dialog.settings_edit, b.app.settings);
+         EXPECT_EQ(b.app.settings_dialog.device_lists->inputs, std::vector<std::string>{"kept"});
        }},
       {"Tema scuro: saved", "Vista", "Tema scuro",
        [](test::BareApp& b) { b.app.settings.dark_mode = false; },

@@ -46,10 +46,10 @@ struct OkCase {
 void run_ok(const OkCase& c) {
   SCOPED_TRACE(c.name);
   test::BareApp b;
-  b.app.device_lists = DeviceLists{};
+  b.app.settings_dialog.device_lists = DeviceLists{};
   if (c.before) c.before(b.app);
   open_settings_dialog(b.app);
-  if (c.edit) c.edit(b.app.settings_edit);
+  if (c.edit) c.edit(b.app.settings_dialog.settings_edit);
   if (c.meanwhile) c.meanwhile(b.app);
   b.app.engine.engine_params.with(
       [](EngineParams& p) { p.rx_hz = -1.0; });  // only a push clears it
@@ -70,7 +70,7 @@ TEST(SettingsOk, FieldsThatDoNotDefineTheSourceRestartNothing) {
        [](const App& a, const Sent& s) {
          EXPECT_TRUE(s.starts.empty());
          EXPECT_TRUE(s.outputs.empty());
-         EXPECT_EQ(a.settings, a.settings_opened);
+         EXPECT_EQ(a.settings, a.settings_dialog.settings_opened);
        }},
       {"pitch, volume, plan, decoders, operator", nullptr,
        [](Settings& e) {
@@ -310,53 +310,54 @@ TEST(SettingsOk, ChangesMadeElsewhereWhileTheWindowIsOpenAreKept) {
 
 TEST(SettingsWindow, OpeningCopiesTheSettingsAndReadsTheDevicesOnce) {
   test::BareApp b;
-  b.app.device_lists = DeviceLists{.inputs = {"Line In"}, .outputs = {"Speakers"}};
-  b.app.settings_edit.call = "left over from a cancelled edit";
+  b.app.settings_dialog.device_lists = DeviceLists{.inputs = {"Line In"}, .outputs = {"Speakers"}};
+  b.app.settings_dialog.settings_edit.call = "left over from a cancelled edit";
   b.app.settings.call = "IK2ABC";
   open_settings_dialog(b.app);
   EXPECT_TRUE(b.app.windows.settings_open);
-  EXPECT_EQ(b.app.settings_edit, b.app.settings);
-  EXPECT_EQ(b.app.settings_opened, b.app.settings);
-  EXPECT_EQ(b.app.device_lists->inputs, std::vector<std::string>{"Line In"});  // kept
+  EXPECT_EQ(b.app.settings_dialog.settings_edit, b.app.settings);
+  EXPECT_EQ(b.app.settings_dialog.settings_opened, b.app.settings);
+  EXPECT_EQ(b.app.settings_dialog.device_lists->inputs,
+            std::vector<std::string>{"Line In"});  // kept
 }
 
 TEST(SettingsWindow, OpeningItAgainWhileItIsOpenKeepsItsEditsAndBringsItForward) {
   test::BareApp b;
-  b.app.device_lists = DeviceLists{};
+  b.app.settings_dialog.device_lists = DeviceLists{};
   open_settings_dialog(b.app);
   EXPECT_FALSE(b.app.windows.settings_to_front);  // a window that opens comes to the front anyway
-  b.app.settings_edit.pitch = 800.0f;
+  b.app.settings_dialog.settings_edit.pitch = 800.0f;
   b.app.settings.call = "IK2ABC";  // changed meanwhile, elsewhere
   open_settings_dialog(b.app);
-  EXPECT_EQ(b.app.settings_edit.pitch, 800.0f);
-  EXPECT_EQ(b.app.settings_edit.call, "");
-  EXPECT_EQ(b.app.settings_opened.call, "");
+  EXPECT_EQ(b.app.settings_dialog.settings_edit.pitch, 800.0f);
+  EXPECT_EQ(b.app.settings_dialog.settings_edit.call, "");
+  EXPECT_EQ(b.app.settings_dialog.settings_opened.call, "");
   EXPECT_TRUE(b.app.windows.settings_to_front);
 }
 
 TEST(SettingsWindow, CloseCancelRefreshAndOk) {
   test::NoSoundServer no_sound;
   test::BareApp b;
-  b.app.device_lists = DeviceLists{.inputs = {"Line In"}, .outputs = {"Speakers"}};
+  b.app.settings_dialog.device_lists = DeviceLists{.inputs = {"Line In"}, .outputs = {"Speakers"}};
   open_settings_dialog(b.app);
-  b.app.settings_edit.pitch = 800.0f;
+  b.app.settings_dialog.settings_edit.pitch = 800.0f;
 
   apply_settings_requests(b.app, {.refresh = true});
   EXPECT_TRUE(b.app.windows.settings_open);
   // Read again off the GUI thread, the lists come a little later: no sound server, no device.
-  for (int frame = 0; frame < 3000 && b.app.device_search.running(); ++frame) {
+  for (int frame = 0; frame < 3000 && b.app.settings_dialog.device_search.running(); ++frame) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    take_found_devices(b.app);
+    take_found_devices(b.app.settings_dialog);
   }
-  EXPECT_TRUE(b.app.device_lists->inputs.empty());
+  EXPECT_TRUE(b.app.settings_dialog.device_lists->inputs.empty());
 
   apply_settings_requests(b.app, {.cancel = true});
   EXPECT_FALSE(b.app.windows.settings_open);
   EXPECT_EQ(b.app.settings.pitch, 500.0f);
 
   open_settings_dialog(b.app);
-  EXPECT_EQ(b.app.settings_edit.pitch, 500.0f);  // the edits were discarded
-  b.app.settings_edit.pitch = 800.0f;
+  EXPECT_EQ(b.app.settings_dialog.settings_edit.pitch, 500.0f);  // the edits were discarded
+  b.app.settings_dialog.settings_edit.pitch = 800.0f;
   apply_settings_requests(b.app, {.open = false});
   EXPECT_FALSE(b.app.windows.settings_open);
   EXPECT_EQ(b.app.settings.pitch, 500.0f);
@@ -364,7 +365,7 @@ TEST(SettingsWindow, CloseCancelRefreshAndOk) {
 
   // "OK" in the frame in which the window was closed still applies.
   open_settings_dialog(b.app);
-  b.app.settings_edit.pitch = 800.0f;
+  b.app.settings_dialog.settings_edit.pitch = 800.0f;
   apply_settings_requests(b.app, {.open = false, .ok = true});
   EXPECT_FALSE(b.app.windows.settings_open);
   EXPECT_EQ(b.app.settings.pitch, 800.0f);
@@ -462,7 +463,7 @@ TEST(SettingsWindow, BrowsingForTheLibrary) {
   test::BareApp b;
   auto dialogs = std::make_shared<test::ScriptedDialogs>();
   b.app.dialogs = dialogs;
-  b.app.settings_edit.perseus_dll = "/old/perseususb.dll";
+  b.app.settings_dialog.settings_edit.perseus_dll = "/old/perseususb.dll";
   dialogs->answers = {
       {.outcome = DialogOutcome::Cancelled},
       {.outcome = DialogOutcome::Unavailable},
@@ -472,14 +473,14 @@ TEST(SettingsWindow, BrowsingForTheLibrary) {
   };
   for (int i = 0; i < 2; ++i) {
     apply_settings_requests(b.app, {.browse_dll = true});
-    EXPECT_EQ(b.app.settings_edit.perseus_dll, "/old/perseususb.dll");
+    EXPECT_EQ(b.app.settings_dialog.settings_edit.perseus_dll, "/old/perseususb.dll");
     EXPECT_EQ(b.app.status_line, "");
   }
   apply_settings_requests(b.app, {.browse_dll = true});
-  EXPECT_EQ(b.app.settings_edit.perseus_dll, "/old/perseususb.dll");
+  EXPECT_EQ(b.app.settings_dialog.settings_edit.perseus_dll, "/old/perseususb.dll");
   EXPECT_EQ(b.app.status_line, PATH_NOT_UTF8);
   apply_settings_requests(b.app, {.browse_dll = true});
-  EXPECT_EQ(b.app.settings_edit.perseus_dll, "/opt/città/perseususb.dll");
+  EXPECT_EQ(b.app.settings_dialog.settings_edit.perseus_dll, "/opt/città/perseususb.dll");
   EXPECT_EQ(b.app.settings.perseus_dll, "");  // the edit copy only, until "OK"
 
   ASSERT_EQ(dialogs->filters.size(), 4u);
@@ -493,9 +494,9 @@ TEST(SettingsWindow, TheLibrarysDialogStartsInTheFolderOfTheLibraryChosen) {
   b.app.dialogs = dialogs;
   const std::filesystem::path folder = b.dir / "SDR Console" / "Perseus";
   std::filesystem::create_directories(folder);
-  b.app.settings_edit.perseus_dll = path_to_utf8(folder / "perseususb.dll");
+  b.app.settings_dialog.settings_edit.perseus_dll = path_to_utf8(folder / "perseususb.dll");
   apply_settings_requests(b.app, {.browse_dll = true});
-  b.app.settings_edit.perseus_dll = path_to_utf8(b.dir / "gone" / "perseususb.dll");
+  b.app.settings_dialog.settings_edit.perseus_dll = path_to_utf8(b.dir / "gone" / "perseususb.dll");
   apply_settings_requests(b.app, {.browse_dll = true});
   ASSERT_EQ(dialogs->asked.size(), 2u);
   EXPECT_EQ(dialogs->asked[0].start_folder, folder);
@@ -512,9 +513,9 @@ TEST(SettingsWindow, WithoutADisplayTheSystemsDialogIsUnavailableAndNothingChang
   b.app.dialogs = native_file_dialogs();
   EXPECT_EQ(b.app.dialogs->open_file({"perseususb.dll", {"dll"}}, std::nullopt).outcome,
             DialogOutcome::Unavailable);
-  b.app.settings_edit.perseus_dll = "/old/perseususb.dll";
+  b.app.settings_dialog.settings_edit.perseus_dll = "/old/perseususb.dll";
   apply_settings_requests(b.app, {.browse_dll = true});
-  EXPECT_EQ(b.app.settings_edit.perseus_dll, "/old/perseususb.dll");
+  EXPECT_EQ(b.app.settings_dialog.settings_edit.perseus_dll, "/old/perseususb.dll");
   EXPECT_EQ(b.app.status_line, "");
 }
 

@@ -160,15 +160,15 @@ TEST(Toolbar, TheBandBoxActsOnlyWhileThePerseusRuns) {
 
 TEST(Toolbar, ClearLabelsAndTheSettingsWindow) {
   test::BareApp b;
-  b.app.device_lists = DeviceLists{};
-  b.app.settings_edit.call = "stale";
+  b.app.settings_dialog.device_lists = DeviceLists{};
+  b.app.settings_dialog.settings_edit.call = "stale";
   b.app.settings.pitch = 650.0f;
   apply_toolbar(b.app, {.settings = true, .clear_labels = true}, FRAME);
   const std::vector<EngineCommand> sent = b.commands();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<cmd::ClearLabels>(sent[0]));
   EXPECT_TRUE(b.app.windows.settings_open);
-  EXPECT_EQ(b.app.settings_edit, b.app.settings);
+  EXPECT_EQ(b.app.settings_dialog.settings_edit, b.app.settings);
 }
 
 TEST(Toolbar, TheThemeSwitchSavesExceptInScreenshotMode) {

@@ -338,7 +338,7 @@ TEST_F(WindowFrame, AValueTypedIntoAPaletteSliderStaysInItsRange) {
 }
 
 TEST_F(WindowFrame, TheGammaMovedWhileTheSettingsWindowIsOpenStaysAfterItsOK) {
-  app.device_lists = DeviceLists{};  // listed once already
+  app.settings_dialog.device_lists = DeviceLists{};  // listed once already
   open_settings_dialog(app);
   auto in = input([&] { waterfall_settings_window(app); });
   in.frames(2);

@@ -69,18 +69,18 @@ TEST_F(SettingsPulse, TheServersDevicesAreOfferedAndTheSoundCardReceivesAfterOk)
   click("Impostazioni", "##toolbar");
   click("Audio", "Impostazioni");
   // The lists come from a search off the GUI thread.
-  ASSERT_TRUE(frames_until([&] { return !app->device_search.running(); }));
+  ASSERT_TRUE(frames_until([&] { return !app->settings_dialog.device_search.running(); }));
   frame();
 
   click("Predefinita", "Impostazioni");  // the output box, closed on the default
   EXPECT_EQ(test::find_text("KoralPhones").size(), 1u);
   EXPECT_EQ(test::find_text("Monitor of KoralIq").size(), 0u);  // a capture device
   click("KoralPhones");
-  EXPECT_EQ(app->settings_edit.output_device, "KoralPhones");
+  EXPECT_EQ(app->settings_dialog.settings_edit.output_device, "KoralPhones");
 
   click("Predefinito", "Impostazioni");  // the input box
   click("Monitor of KoralIq");
-  EXPECT_EQ(app->settings_edit.input_device, "Monitor of KoralIq");
+  EXPECT_EQ(app->settings_dialog.settings_edit.input_device, "Monitor of KoralIq");
 
   click("Radio", "Impostazioni");
   click("Ricevitore I/Q su scheda audio (SoftRock e simili)", "Impostazioni");
@@ -137,18 +137,19 @@ TEST_F(SettingsPulse, AFrozenSoundServerNeverStopsTheFramesAndItsDevicesComeOnce
   const bool frames_went_on = !woken_by_the_watch;
   // The window is there, and the lists it asked for have not come: it did not wait for them.
   EXPECT_TRUE(app->windows.settings_open);
-  EXPECT_FALSE(app->device_lists.has_value());
+  EXPECT_FALSE(app->settings_dialog.device_lists.has_value());
   done = true;
   watch.join();
   EXPECT_TRUE(frames_went_on) << "the window waited for the frozen server";
 
   server.thaw();
   // Asked for again once the server answers, the lists come while the frames go on.
-  ASSERT_TRUE(frames_until([&] { return !app->device_search.running(); }));
+  ASSERT_TRUE(frames_until([&] { return !app->settings_dialog.device_search.running(); }));
   click("Aggiorna elenco schede", "Impostazioni");
   ASSERT_TRUE(frames_until([&] {
-    return app->device_lists && !app->device_lists->outputs.empty() &&
-           !app->device_search.running();
+    return app->settings_dialog.device_lists &&
+           !app->settings_dialog.device_lists->outputs.empty() &&
+           !app->settings_dialog.device_search.running();
   }));
   frame();
   click("Predefinita", "Impostazioni");

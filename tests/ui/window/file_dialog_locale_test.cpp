@@ -97,7 +97,7 @@ TEST(FileDialogLocale, TheDialogSpeaksItalianTheLibraryIsChosenAndNumbersKeepThe
   App& app = b.app;
   app.fonts = load_fonts();
   app.dialogs = native_file_dialogs();
-  app.device_lists = DeviceLists{};
+  app.settings_dialog.device_lists = DeviceLists{};
   const auto frame = [&] { update(app, shell); };
   const auto click = [&](std::string_view text) {
     const std::vector<test::TextOnScreen> found = test::find_text(text, "Impostazioni");
@@ -130,7 +130,7 @@ TEST(FileDialogLocale, TheDialogSpeaksItalianTheLibraryIsChosenAndNumbersKeepThe
   });
   click("Sfoglia\u2026");
   user.join();
-  EXPECT_EQ(app.settings_edit.perseus_dll, library.string());
+  EXPECT_EQ(app.settings_dialog.settings_edit.perseus_dll, library.string());
 
   EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
   click("Audio");

@@ -150,7 +150,8 @@ void set_scene(App& app, Scene scene) {
       break;
     case Scene::Windows:
       app.settings.watch_list = "// un nominativo per riga\nQX7MZT\nQJ8WVN\n";
-      app.device_lists = DeviceLists{.inputs = {"Ingresso di prova"}, .outputs = {"Uscita di prova"}};
+      app.settings_dialog.device_lists =
+          DeviceLists{.inputs = {"Ingresso di prova"}, .outputs = {"Uscita di prova"}};
       break;
   }
 }
@@ -160,8 +161,8 @@ void set_scene(App& app, Scene scene) {
 void open_window(App& app, std::size_t k) {
   switch (k) {
     case 0:
-      app.settings_edit = clone_settings(app.settings);
-      app.settings_opened = clone_settings(app.settings);
+      app.settings_dialog.settings_edit = clone_settings(app.settings);
+      app.settings_dialog.settings_opened = clone_settings(app.settings);
       app.windows.settings_open = true;
       break;
     case 1:

@@ -180,7 +180,7 @@ void BM_CentralPanel(benchmark::State& state) {
       }
     });
     if (frames % 4 == 0) app->palette_timer -= 121ms;  // the strip's 120 ms have passed
-    if (moving) app->view_center_hz += 15.0 * (frames % 2 == 0 ? 1.0 : -1.0);
+    if (moving) app->view.view_center_hz += 15.0 * (frames % 2 == 0 ? 1.0 : -1.0);
     ++frames;
     observe_holds_on_this_thread(note_hold);
     const Clock::time_point t0 = Clock::now();

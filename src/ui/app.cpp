@@ -74,7 +74,7 @@ std::unique_ptr<App> make_app(ShellContext& shell, AppOptions options) {
   if (screenshot_mode) a.screenshot = ScreenshotState{.path = *options.screenshot_path};
   a.last_autosave = now;
   a.logo_texture = load_logo(shell);
-  a.view_hz_per_px = a.settings.hz_per_px;
+  a.view.view_hz_per_px = a.settings.hz_per_px;
   a.dialogs = options.dialogs ? std::move(options.dialogs) : native_file_dialogs();
   std::string told;
   for (const std::string& text : kept) told += (told.empty() ? "" : "; ") + text;
@@ -88,7 +88,7 @@ std::unique_ptr<App> make_app(ShellContext& shell, AppOptions options) {
 
 void app_on_exit(App& app) {
   if (app.screenshot) return;
-  app.settings.hz_per_px = app.view_hz_per_px;
+  app.settings.hz_per_px = app.view.view_hz_per_px;
   save_data_files(app);
 }
 

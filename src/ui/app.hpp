@@ -17,7 +17,6 @@
 #include "platform/background.hpp"
 #include "platform/shared.hpp"
 #include "platform/shell/window_shell.hpp"
-#include "ui/central/input.hpp"
 #include "ui/data_files.hpp"
 #include "ui/engine_link.hpp"
 #include "ui/file_dialogs.hpp"
@@ -25,6 +24,7 @@
 #include "ui/screenshot.hpp"
 #include "ui/settings_window.hpp"
 #include "ui/status_line.hpp"
+#include "ui/view.hpp"
 #include "ui/windows.hpp"
 #include "wav/wav_info.hpp"
 
@@ -48,15 +48,11 @@ struct App {
   StatusLine status_line;
   std::optional<ScreenshotState> screenshot;
   std::optional<TextureHandle> logo_texture;
-  std::optional<double> hover_hz;
   MonoTime palette_timer{};
   MonoTime last_autosave{};
-  double view_center_hz = 0.0;
-  double view_hz_per_px = 15.0;
   std::uint64_t call_sort_column = 0;
   bool running = true;
-  bool view_centred = false;
-  std::optional<DragMode> drag_mode;
+  View view;
   WindowFlags windows;
   SettingsDialog settings_dialog;
 

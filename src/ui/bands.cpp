@@ -23,7 +23,7 @@ void change_band(App& app, std::size_t i, double span, double centre) {
   const double new_centre = std::max(span / 2.0, BANDS[i].start_khz * 1000.0 + 0.4 * span);
   app.settings.rx_hz = app.settings.rx_hz - centre + new_centre;
   app.settings.lo_hz = new_centre;
-  app.view_center_hz = app.settings.rx_hz;
+  app.view.view_center_hz = app.settings.rx_hz;
   app.engine.set_center(new_centre);
   push_params(app);
   app.status_line = "Banda " + std::string(BANDS[i].band_name);

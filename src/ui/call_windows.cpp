@@ -73,7 +73,7 @@ TuneResult tune_from_text(App& app, const FrameValues& frame) {
     return TuneResult::OutOfBand;
   }
   tune_to(app, f, frame);
-  app.view_center_hz = f;
+  app.view.view_center_hz = f;
   return TuneResult::Tuned;
 }
 

@@ -129,7 +129,7 @@ bool autosave_due(MonoTime last, MonoTime now) { return now - last > AUTOSAVE_PE
 void autosave(App& app, MonoTime now) {
   if (app.screenshot || !autosave_due(app.last_autosave, now)) return;
   app.last_autosave = now;
-  app.settings.hz_per_px = app.view_hz_per_px;
+  app.settings.hz_per_px = app.view.view_hz_per_px;
   save_data_files(app);
 }
 

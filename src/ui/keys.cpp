@@ -97,8 +97,8 @@ void apply_shortcut_keys(App& app, const ShortcutKeys& keys,
   if (keys.end) go_to_band_start(app, frame, s);
   if (keys.home) go_to_rx(app);
   if (keys.left || keys.right) {
-    const double quarter = static_cast<double>(frame.axis_pixels) * app.view_hz_per_px * 0.25;
-    app.view_center_hz += keys.right ? quarter : -quarter;
+    const double quarter = static_cast<double>(frame.axis_pixels) * app.view.view_hz_per_px * 0.25;
+    app.view.view_center_hz += keys.right ? quarter : -quarter;
   }
   if (keys.zoom_in) zoom_view(app, ZOOM_IN, frame);
   if (keys.zoom_out) zoom_view(app, ZOOM_OUT, frame);

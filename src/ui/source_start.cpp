@@ -23,14 +23,14 @@ StartParams live_start_params(const Settings& s) {
 
 void start_live_source(App& app) {
   app.playing_file.reset();
-  app.view_centred = false;
+  app.view.view_centred = false;
   app.engine.start(live_start_params(app.settings));
 }
 
 void play_file(App& app, const std::string& path) {
   app.settings.last_played = path;
   app.playing_file = path;
-  app.view_centred = false;
+  app.view.view_centred = false;
   StartParams params = live_start_params(app.settings);
   params.file_path = path;
   params.source = Source::File;

@@ -18,7 +18,7 @@ void status_bar(App& app) {
   };
   // The lock is held for the whole row, so that its items agree with each other.
   app.engine.engine_state.with([&](const EngineState& s) {
-    StatusRow row = status_bar_items(s, colours, app.hover_hz, message);
+    StatusRow row = status_bar_items(s, colours, app.view.hover_hz, message);
     fit_status_row(row, room, spacing, measure);
     ImGui::AlignTextToFramePadding();
     bool first = true;

@@ -26,7 +26,9 @@ void bound_zoom(double& hz_per_px, double span, float pixels) {
   hz_per_px = std::min(upper, std::max(hz_per_px, 1.0));
 }
 
-void bound_zoom(App& app, double span, float pixels) { bound_zoom(app.view_hz_per_px, span, pixels); }
+void bound_zoom(App& app, double span, float pixels) {
+  bound_zoom(app.view.view_hz_per_px, span, pixels);
+}
 
 void clamp_view(double& view_center_hz, double& hz_per_px, double span, double centre,
                 float pixels) {
@@ -43,19 +45,20 @@ void clamp_view(double& view_center_hz, double& hz_per_px, double span, double c
 }
 
 void clamp_view(App& app, double span, double centre, float pixels) {
-  clamp_view(app.view_center_hz, app.view_hz_per_px, span, centre, pixels);
+  clamp_view(app.view.view_center_hz, app.view.view_hz_per_px, span, centre, pixels);
 }
 
 void follow_view(App& app, float axis_pixels) {
   const double rx = app.settings.rx_hz;
   if (app.settings.follow_rx) {
-    app.view_center_hz = rx;
+    app.view.view_center_hz = rx;
     return;
   }
-  const double half = static_cast<double>(axis_pixels) * app.view_hz_per_px * 0.5;
+  const double half = static_cast<double>(axis_pixels) * app.view.view_hz_per_px * 0.5;
   const double margin = 0.1 * half;
-  if (rx > app.view_center_hz + half - margin || rx < app.view_center_hz - half + margin) {
-    app.view_center_hz = rx;
+  if (rx > app.view.view_center_hz + half - margin ||
+      rx < app.view.view_center_hz - half + margin) {
+    app.view.view_center_hz = rx;
   }
 }
 
@@ -67,7 +70,7 @@ void tune_to(App& app, double f, const FrameValues& frame) {
 
 void zoom_view(App& app, double factor, const FrameValues& frame) {
   const double upper = frame.span / std::max(static_cast<double>(frame.axis_pixels), 50.0);
-  app.view_hz_per_px = std::min(upper, std::max(1.0, app.view_hz_per_px * factor));
+  app.view.view_hz_per_px = std::min(upper, std::max(1.0, app.view.view_hz_per_px * factor));
   // While a start is on its way the slice is the old one; the panel clamps once the new one is
   // published.
   if (app.engine.caught_up(frame.starts_taken)) {
@@ -76,8 +79,8 @@ void zoom_view(App& app, double factor, const FrameValues& frame) {
 }
 
 void show_whole_band(App& app, const FrameValues& frame) {
-  app.view_hz_per_px = WHOLE_BAND_HZ_PER_PX;
-  app.view_center_hz = frame.centre;
+  app.view.view_hz_per_px = WHOLE_BAND_HZ_PER_PX;
+  app.view.view_center_hz = frame.centre;
   if (app.engine.caught_up(frame.starts_taken)) {
     clamp_view(app, frame.span, frame.centre, frame.axis_pixels);
   } else {
@@ -85,6 +88,6 @@ void show_whole_band(App& app, const FrameValues& frame) {
   }
 }
 
-void go_to_rx(App& app) { app.view_center_hz = app.settings.rx_hz; }
+void go_to_rx(App& app) { app.view.view_center_hz = app.settings.rx_hz; }
 
 }  // namespace koral

@@ -9,6 +9,19 @@ namespace koral {
 
 struct App;
 
+// What a drag on the waterfall, the label column or the scale does.
+enum class DragMode : std::uint8_t { Scroll, FilterEdge };
+
+// The waterfall's view: the frequency at its middle, its zoom, and the pointer's doings on it.
+struct View {
+  double view_center_hz = 0.0;
+  double view_hz_per_px = 15.0;  // the zoom, Hz per point
+  // Centred on the receive frequency since the last start.
+  bool view_centred = false;
+  std::optional<DragMode> drag_mode;
+  std::optional<double> hover_hz;  // the frequency under the pointer
+};
+
 // The values a frame takes from the engine's state at its start.
 struct FrameValues {
   double span = 0.0;         // the received slice's width, Hz

@@ -67,7 +67,7 @@ TEST_F(AppTest, StartsFromTheStoredSettingsAndSendsTheFirstStart) {
   const std::unique_ptr<App> app = make();
   EXPECT_EQ(app->settings, stored);
   EXPECT_EQ(app->settings_dialog.settings_edit, stored);
-  EXPECT_EQ(app->view_hz_per_px, 4.0);
+  EXPECT_EQ(app->view.view_hz_per_px, 4.0);
   EXPECT_EQ(app->engine.engine_params.copy().max_decoders, 7u);
   EXPECT_EQ(shell.levels, std::vector<WindowLevel>{WindowLevel::AlwaysOnTop});
   // The light look from the first frame: the window background is light.
@@ -145,7 +145,7 @@ TEST_F(AppTest, ScreenshotModeStartsFromTheDefaultsMutedAndAtItsOwnLevel) {
   EXPECT_TRUE(shell.levels.empty());
   ASSERT_TRUE(test::wait_for(*app, [](const EngineState& s) { return s.calls_published; }));
   EXPECT_TRUE(app->engine.engine_state.with([](const EngineState& s) { return s.calls.empty(); }));
-  app->view_hz_per_px = 3.0;
+  app->view.view_hz_per_px = 3.0;
   app_on_exit(*app);
   EXPECT_EQ(test::read_file(dir / "settings.json"), settings_before);
   EXPECT_EQ(test::read_file(dir / "callsigns.json"), calls_before);
@@ -160,7 +160,7 @@ TEST_F(AppTest, TheStoredCallListIsPublishedAndSavedAgainAtExitWithTheZoom) {
     return published.contains("IK2XYZ") && published.contains("DL1ABC");
   };
   ASSERT_TRUE(test::wait_for(*app, published_both));
-  app->view_hz_per_px = 3.5;
+  app->view.view_hz_per_px = 3.5;
   app_on_exit(*app);
   app.reset();  // waits for the engine
   EXPECT_EQ(load_settings(dir.path()).hz_per_px, 3.5);
@@ -206,7 +206,7 @@ TEST_F(AppTest, DroppingTheAppEndsTheEngineThread) {
 TEST_F(AppTest, TheAutomaticSaveComesStrictlyAfterTwentySecondsWithTheZoom) {
   std::unique_ptr<App> app = make(std::nullopt, no_source);
   const MonoTime t0 = app->last_autosave;
-  app->view_hz_per_px = 2.5;
+  app->view.view_hz_per_px = 2.5;
   autosave(*app, t0 + 20s);
   EXPECT_FALSE(std::filesystem::exists(dir / "settings.json"));
   autosave(*app, t0 + 20s + 1ms);
@@ -223,7 +223,7 @@ TEST_F(AppTest, WhileTheWindowIsHiddenTheSettingsAreStillSavedEveryTwentySeconds
   EXPECT_FALSE(std::filesystem::exists(dir / "settings.json"));
   EXPECT_EQ(hidden.repaint, HIDDEN_CALL_AFTER);
   app->last_autosave -= 21s;
-  app->view_hz_per_px = 2.5;
+  app->view.view_hz_per_px = 2.5;
   while_hidden(*app, hidden);
   EXPECT_EQ(load_settings(dir.path()).hz_per_px, 2.5);
 }

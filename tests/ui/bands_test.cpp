@@ -24,11 +24,11 @@ TEST(CurrentBand, FollowsTheBandStartsAndCountsEverythingBelow80mAs160m) {
 TEST(ChangeBand, MovesTheCentreTheReceiveFrequencyAndTheView) {
   test::BareApp b;
   b.app.settings.rx_hz = 7024180.0;
-  b.app.view_center_hz = 7000000.0;
+  b.app.view.view_center_hz = 7000000.0;
   change_band(b.app, 4, 192000.0, 7030000.0);  // "20 m"
   EXPECT_EQ(b.app.settings.lo_hz, 14076800.0);
   EXPECT_EQ(b.app.settings.rx_hz, 7024180.0 - 7030000.0 + 14076800.0);
-  EXPECT_EQ(b.app.view_center_hz, b.app.settings.rx_hz);
+  EXPECT_EQ(b.app.view.view_center_hz, b.app.settings.rx_hz);
   EXPECT_EQ(b.app.status_line, "Banda 20 m");
   EXPECT_EQ(b.params().rx_hz, b.app.settings.rx_hz);
   const std::vector<EngineCommand> sent = b.commands();
@@ -110,7 +110,7 @@ TEST(GoToBandStart, TunesJustAboveTheStartOfTheBandThatHoldsTheReceiveFrequency)
     test::BareApp b;
     b.app.settings.band_plan = c.plan;
     b.app.settings.rx_hz = c.rx;
-    b.app.view_center_hz = c.rx;
+    b.app.view.view_center_hz = c.rx;
     go_to_band_start(b.app, FrameValues::of(96000.0, c.centre, 600.0f));
     EXPECT_EQ(b.app.settings.rx_hz, c.expected);
   }

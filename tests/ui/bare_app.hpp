@@ -20,7 +20,7 @@ struct BareApp {
     app.settings_dialog.settings_edit = app.settings;
     app.settings_dialog.settings_opened = app.settings;
     app.data_dir = dir.path();
-    app.view_hz_per_px = app.settings.hz_per_px;
+    app.view.view_hz_per_px = app.settings.hz_per_px;
   }
 
   // Every command sent so far, in order.

@@ -94,8 +94,8 @@ class TuneBox : public testing::Test {
   const FrameValues frame = FrameValues::of(96000.0, 7030000.0, 600.0f);
 
   TuneBox() {
-    b.app.view_hz_per_px = 15.0;
-    b.app.view_center_hz = 7024180.0;
+    b.app.view.view_hz_per_px = 15.0;
+    b.app.view.view_center_hz = 7024180.0;
   }
 
   TuneResult tune(const char* text) {
@@ -108,7 +108,7 @@ TEST_F(TuneBox, TunesInsideTheBandAndCentresTheViewOnIt) {
   // Inside the view's inner 90 %, which alone would leave the view where it is.
   EXPECT_EQ(tune("7 025,5"), TuneResult::Tuned);
   EXPECT_EQ(b.app.settings.rx_hz, 7025500.0);
-  EXPECT_EQ(b.app.view_center_hz, 7025500.0);
+  EXPECT_EQ(b.app.view.view_center_hz, 7025500.0);
   EXPECT_EQ(b.params().rx_hz, 7025500.0);
   EXPECT_EQ(b.app.status_line, "");
 }
@@ -130,7 +130,7 @@ TEST_F(TuneBox, TextThatIsNoNumberChangesNothing) {
   b.app.status_line.clear();
   EXPECT_EQ(tune("abc"), TuneResult::Ignored);
   EXPECT_EQ(b.app.settings.rx_hz, 7024180.0);
-  EXPECT_EQ(b.app.view_center_hz, 7024180.0);
+  EXPECT_EQ(b.app.view.view_center_hz, 7024180.0);
   EXPECT_EQ(b.app.status_line, "");
   EXPECT_EQ(b.params().rx_hz, before.rx_hz);
 }

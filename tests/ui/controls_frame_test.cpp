@@ -31,7 +31,7 @@ class ControlsFrame : public testing::Test {
     app.dialogs = dialogs;
     app.settings_dialog.device_lists =
         DeviceLists{.inputs = {"Line In"}, .outputs = {"Cuffie USB"}};
-    app.view_center_hz = app.settings.rx_hz;
+    app.view.view_center_hz = app.settings.rx_hz;
     // The demonstration band as the engine reports it once it runs.
     app.engine.engine_state.with([](EngineState& s) {
       s = new_engine_state();

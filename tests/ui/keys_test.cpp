@@ -47,7 +47,7 @@ struct KeyCase {
 void run_case(const KeyCase& c) {
   SCOPED_TRACE(c.name);
   test::BareApp b;
-  b.app.view_center_hz = S;
+  b.app.view.view_center_hz = S;
   if (c.setup) c.setup(b);
   const FrameValues frame = FrameValues::of(96000.0, c.centre, 600.0f);
   if (c.perseus_running) b.app.settings.source = Source::Perseus;
@@ -78,34 +78,52 @@ TEST(KeyTable, StationJumpsAndSteps) {
   const std::vector<DecoderSnapshot> near = {at(S - 400.0), at(S - 10.0), at(S + 10.0),
                                              at(S + 300.0), at(S + 900.0)};
   const KeyCase cases[] = {
-      {"up skips the station already tuned", {.up = true}, nullptr,
+      {"up skips the station already tuned",
+       {.up = true},
+       nullptr,
        [](test::BareApp& b) {
          EXPECT_EQ(b.app.settings.rx_hz, S + 300.0);
          EXPECT_EQ(b.params().rx_hz, S + 300.0);
        },
        near},
-      {"down", {.down = true}, nullptr,
-       [](test::BareApp& b) { EXPECT_EQ(b.app.settings.rx_hz, S - 400.0); }, near},
-      {"up wins over down", {.up = true, .down = true}, nullptr,
-       [](test::BareApp& b) { EXPECT_EQ(b.app.settings.rx_hz, S + 300.0); }, near},
-      {"nothing beyond the guard", {.up = true}, nullptr,
+      {"down",
+       {.down = true},
+       nullptr,
+       [](test::BareApp& b) { EXPECT_EQ(b.app.settings.rx_hz, S - 400.0); },
+       near},
+      {"up wins over down",
+       {.up = true, .down = true},
+       nullptr,
+       [](test::BareApp& b) { EXPECT_EQ(b.app.settings.rx_hz, S + 300.0); },
+       near},
+      {"nothing beyond the guard",
+       {.up = true},
+       nullptr,
        [](test::BareApp& b) {
          EXPECT_EQ(b.app.settings.rx_hz, S);
          EXPECT_EQ(b.params(), EngineParams{});  // nothing pushed
        },
        {at(S + 15.0)}},
-      {"page up", {.page_up = true}, nullptr,
+      {"page up",
+       {.page_up = true},
+       nullptr,
        [](test::BareApp& b) { EXPECT_EQ(b.app.settings.rx_hz, S + 1000.0); }},
-      {"page down", {.page_down = true}, nullptr,
+      {"page down",
+       {.page_down = true},
+       nullptr,
        [](test::BareApp& b) { EXPECT_EQ(b.app.settings.rx_hz, S - 1000.0); }},
-      {"page up stops at hi", {.page_up = true},
+      {"page up stops at hi",
+       {.page_up = true},
        [](test::BareApp& b) { b.app.settings.rx_hz = 7078000.0 - 400.0; },
        [](test::BareApp& b) { EXPECT_EQ(b.app.settings.rx_hz, 7078000.0); }},
-      {"page up inside the view leaves the view", {.page_up = true}, nullptr,
-       [](test::BareApp& b) { EXPECT_EQ(b.app.view_center_hz, S); }},
-      {"with follow_rx every step recentres", {.page_up = true},
+      {"page up inside the view leaves the view",
+       {.page_up = true},
+       nullptr,
+       [](test::BareApp& b) { EXPECT_EQ(b.app.view.view_center_hz, S); }},
+      {"with follow_rx every step recentres",
+       {.page_up = true},
        [](test::BareApp& b) { b.app.settings.follow_rx = true; },
-       [](test::BareApp& b) { EXPECT_EQ(b.app.view_center_hz, S + 1000.0); }},
+       [](test::BareApp& b) { EXPECT_EQ(b.app.view.view_center_hz, S + 1000.0); }},
   };
   for (const KeyCase& c : cases) run_case(c);
 }
@@ -168,19 +186,29 @@ TEST(KeyTable, BandKeys) {
 
 TEST(KeyTable, ViewKeysAndTheTuneBox) {
   const KeyCase cases[] = {
-      {"home", {.home = true},
-       [](test::BareApp& b) { b.app.view_center_hz = 7050000.0; },
-       [](test::BareApp& b) { EXPECT_EQ(b.app.view_center_hz, S); }},
-      {"right wins, by a quarter of the view", {.left = true, .right = true}, nullptr,
-       [](test::BareApp& b) { EXPECT_EQ(b.app.view_center_hz, S + 600.0 * 15.0 * 0.25); }},
-      {"left", {.left = true}, nullptr,
-       [](test::BareApp& b) { EXPECT_EQ(b.app.view_center_hz, S - 600.0 * 15.0 * 0.25); }},
-      {"plus at 1.2 Hz per point", {.zoom_in = true},
-       [](test::BareApp& b) { b.app.view_hz_per_px = 1.2; },
-       [](test::BareApp& b) { EXPECT_EQ(b.app.view_hz_per_px, 1.0); }},
-      {"minus", {.zoom_out = true}, nullptr,
-       [](test::BareApp& b) { EXPECT_EQ(b.app.view_hz_per_px, 22.5); }},
-      {"ctrl f", {.ctrl = true, .ctrl_f = true}, nullptr,
+      {"home",
+       {.home = true},
+       [](test::BareApp& b) { b.app.view.view_center_hz = 7050000.0; },
+       [](test::BareApp& b) { EXPECT_EQ(b.app.view.view_center_hz, S); }},
+      {"right wins, by a quarter of the view",
+       {.left = true, .right = true},
+       nullptr,
+       [](test::BareApp& b) { EXPECT_EQ(b.app.view.view_center_hz, S + 600.0 * 15.0 * 0.25); }},
+      {"left",
+       {.left = true},
+       nullptr,
+       [](test::BareApp& b) { EXPECT_EQ(b.app.view.view_center_hz, S - 600.0 * 15.0 * 0.25); }},
+      {"plus at 1.2 Hz per point",
+       {.zoom_in = true},
+       [](test::BareApp& b) { b.app.view.view_hz_per_px = 1.2; },
+       [](test::BareApp& b) { EXPECT_EQ(b.app.view.view_hz_per_px, 1.0); }},
+      {"minus",
+       {.zoom_out = true},
+       nullptr,
+       [](test::BareApp& b) { EXPECT_EQ(b.app.view.view_hz_per_px, 22.5); }},
+      {"ctrl f",
+       {.ctrl = true, .ctrl_f = true},
+       nullptr,
        [](test::BareApp& b) {
          EXPECT_EQ(b.app.tune_text, "7024.18");
          EXPECT_TRUE(b.app.windows.tune_open);

@@ -94,13 +94,15 @@ TEST(CommandsMenu, TuneBoxViewAndBlindMode) {
          EXPECT_EQ(b.app.tune_text, "7024.18");
          EXPECT_TRUE(b.app.windows.tune_open);
        }},
-      {"Vai a RX", "Comandi", "Vai a RX", [](test::BareApp& b) { b.app.view_center_hz = 7e6; },
-       [](test::BareApp& b, const MenuEffects&) { EXPECT_EQ(b.app.view_center_hz, 7024180.0); }},
-      {"Mostra tutta la banda: as the toolbar's, the whole slice at once", "Comandi",
-       "Mostra tutta la banda", [](test::BareApp& b) { b.app.view_center_hz = 7e6; },
+      {"Vai a RX", "Comandi", "Vai a RX", [](test::BareApp& b) { b.app.view.view_center_hz = 7e6; },
        [](test::BareApp& b, const MenuEffects&) {
-         EXPECT_EQ(b.app.view_hz_per_px, SPAN / AXIS);
-         EXPECT_EQ(b.app.view_center_hz, CENTRE);
+         EXPECT_EQ(b.app.view.view_center_hz, 7024180.0);
+       }},
+      {"Mostra tutta la banda: as the toolbar's, the whole slice at once", "Comandi",
+       "Mostra tutta la banda", [](test::BareApp& b) { b.app.view.view_center_hz = 7e6; },
+       [](test::BareApp& b, const MenuEffects&) {
+         EXPECT_EQ(b.app.view.view_hz_per_px, SPAN / AXIS);
+         EXPECT_EQ(b.app.view.view_center_hz, CENTRE);
        }},
       {"Modalità BLIND", "Comandi", "Modalità BLIND (niente decodifica)",
        [](test::BareApp& b) { b.app.settings.blind = true; },

@@ -64,7 +64,7 @@ TEST(Toolbar, OnlyTheItemsTheEngineReadsArePushed) {
       {"Vai a RX",
        {.go_to_rx = true},
        false,
-       [](const App& a) { EXPECT_EQ(a.view_center_hz, a.settings.rx_hz); }},
+       [](const App& a) { EXPECT_EQ(a.view.view_center_hz, a.settings.rx_hz); }},
       {"nothing", {}, false, nullptr},
   };
   for (const Case& c : cases) {
@@ -106,30 +106,30 @@ TEST(Toolbar, StepsStayInsideTheReceivedSlice) {
   apply_toolbar(b.app, {.step_down = true}, FRAME);
   EXPECT_EQ(b.app.settings.rx_hz, FRAME.lo);
   b.app.settings.rx_hz = 7024180.0;
-  b.app.view_center_hz = 7024180.0;
+  b.app.view.view_center_hz = 7024180.0;
   apply_toolbar(b.app, {.step_up = true}, FRAME);
   EXPECT_EQ(b.app.settings.rx_hz, 7025180.0);
-  EXPECT_EQ(b.app.view_center_hz, 7024180.0);  // inside the inner 90 %: the view stays
+  EXPECT_EQ(b.app.view.view_center_hz, 7024180.0);  // inside the inner 90 %: the view stays
 }
 
 TEST(Toolbar, ZoomButtonsStopAtTheirLimitsAndTheWholeBandShowsTheSlice) {
   test::BareApp b;
-  b.app.view_center_hz = 7024180.0;
+  b.app.view.view_center_hz = 7024180.0;
   for (int i = 0; i < 20; ++i) apply_toolbar(b.app, {.zoom_in = true}, FRAME);
-  EXPECT_EQ(b.app.view_hz_per_px, 1.0);
+  EXPECT_EQ(b.app.view.view_hz_per_px, 1.0);
   const double upper = SPAN / 600.0;
   for (int i = 0; i < 20; ++i) apply_toolbar(b.app, {.zoom_out = true}, FRAME);
-  EXPECT_EQ(b.app.view_hz_per_px, upper);
-  EXPECT_EQ(b.app.view_center_hz, CENTRE);  // as wide as the slice: centred
+  EXPECT_EQ(b.app.view.view_hz_per_px, upper);
+  EXPECT_EQ(b.app.view.view_center_hz, CENTRE);  // as wide as the slice: centred
 
-  b.app.view_hz_per_px = 5.0;
-  b.app.view_center_hz = 7010000.0;
+  b.app.view.view_hz_per_px = 5.0;
+  b.app.view.view_center_hz = 7010000.0;
   apply_toolbar(b.app, {.whole_band = true}, FRAME);
-  EXPECT_EQ(b.app.view_hz_per_px, upper);
-  EXPECT_EQ(b.app.view_center_hz, CENTRE);
+  EXPECT_EQ(b.app.view.view_hz_per_px, upper);
+  EXPECT_EQ(b.app.view.view_center_hz, CENTRE);
   // A small axis: the upper bound takes at least 50 points.
   apply_toolbar(b.app, {.whole_band = true}, FrameValues::of(SPAN, CENTRE, 20.0f));
-  EXPECT_EQ(b.app.view_hz_per_px, SPAN / 50.0);
+  EXPECT_EQ(b.app.view.view_hz_per_px, SPAN / 50.0);
 }
 
 TEST(Toolbar, TheBandBoxActsOnlyWhileThePerseusRuns) {

@@ -26,20 +26,20 @@ TEST(ClampView, BoundsTheZoomAndKeepsTheViewInsideTheSlice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::BareApp b;
-    b.app.view_hz_per_px = c.zoom;
-    b.app.view_center_hz = c.centre_view;
+    b.app.view.view_hz_per_px = c.zoom;
+    b.app.view.view_center_hz = c.centre_view;
     clamp_view(b.app, 96000.0, 7030000.0, c.pixels);
-    EXPECT_DOUBLE_EQ(b.app.view_hz_per_px, c.zoom_after);
-    EXPECT_DOUBLE_EQ(b.app.view_center_hz, c.centre_after);
+    EXPECT_DOUBLE_EQ(b.app.view.view_hz_per_px, c.zoom_after);
+    EXPECT_DOUBLE_EQ(b.app.view.view_center_hz, c.centre_after);
   }
 }
 
 TEST(ClampView, ASliceNarrowerThanOneHertzPerPointKeepsOneHertzAndTheCentre) {
   test::BareApp b;
-  b.app.view_hz_per_px = 5.0;
+  b.app.view.view_hz_per_px = 5.0;
   clamp_view(b.app, 100.0, 7030000.0, 600.0f);
-  EXPECT_EQ(b.app.view_hz_per_px, 1.0);
-  EXPECT_EQ(b.app.view_center_hz, 7030000.0);
+  EXPECT_EQ(b.app.view.view_hz_per_px, 1.0);
+  EXPECT_EQ(b.app.view.view_center_hz, 7030000.0);
 }
 
 TEST(FollowView, MovesOnlyWhenTheReceiveFrequencyLeavesTheInnerNinetyPercent) {
@@ -56,10 +56,10 @@ TEST(FollowView, MovesOnlyWhenTheReceiveFrequencyLeavesTheInnerNinetyPercent) {
     SCOPED_TRACE(c.offset);
     test::BareApp b;
     b.app.settings.follow_rx = c.follow;
-    b.app.view_center_hz = 7020000.0;
+    b.app.view.view_center_hz = 7020000.0;
     b.app.settings.rx_hz = 7020000.0 + c.offset;
     follow_view(b.app, 600.0f);
-    EXPECT_EQ(b.app.view_center_hz, c.moves ? b.app.settings.rx_hz : 7020000.0);
+    EXPECT_EQ(b.app.view.view_center_hz, c.moves ? b.app.settings.rx_hz : 7020000.0);
   }
 }
 
@@ -72,21 +72,21 @@ TEST(AxisPixels, IsTheMeasuredPanelHeightOnceThereIsOne) {
 TEST(ZoomView, StopsAtOneHertzPerPointAndAtTheWholeSlice) {
   const FrameValues frame = FrameValues::of(96000.0, 7030000.0, 600.0f);
   test::BareApp b;
-  b.app.view_center_hz = 7030000.0;
-  b.app.view_hz_per_px = 1.2;
+  b.app.view.view_center_hz = 7030000.0;
+  b.app.view.view_hz_per_px = 1.2;
   zoom_view(b.app, ZOOM_IN, frame);
-  EXPECT_EQ(b.app.view_hz_per_px, 1.0);
+  EXPECT_EQ(b.app.view.view_hz_per_px, 1.0);
 
-  b.app.view_hz_per_px = 160.0;  // 96000 / 600
+  b.app.view.view_hz_per_px = 160.0;  // 96000 / 600
   zoom_view(b.app, ZOOM_OUT, frame);
-  EXPECT_EQ(b.app.view_hz_per_px, 160.0);
+  EXPECT_EQ(b.app.view.view_hz_per_px, 160.0);
 
   // Zooming out near the edge brings the view back inside at once.
-  b.app.view_hz_per_px = 15.0;
-  b.app.view_center_hz = 6984000.0;
+  b.app.view.view_hz_per_px = 15.0;
+  b.app.view.view_center_hz = 6984000.0;
   zoom_view(b.app, ZOOM_OUT, frame);
-  EXPECT_EQ(b.app.view_hz_per_px, 22.5);
-  EXPECT_DOUBLE_EQ(b.app.view_center_hz, 6982000.0 + 22.5 * 300.0);
+  EXPECT_EQ(b.app.view.view_hz_per_px, 22.5);
+  EXPECT_DOUBLE_EQ(b.app.view.view_center_hz, 6982000.0 + 22.5 * 300.0);
 }
 
 }  // namespace
@@ -102,13 +102,13 @@ TEST(ZoomView, WaitsForTheEngineBeforeClampingAgainstTheSlice) {
   b.app.engine.starts_sent = 2;
   FrameValues frame = FrameValues::of(96000.0, 7030000.0, 600.0f);
   frame.starts_taken = 1;
-  b.app.view_center_hz = 14060000.0;  // the receive frequency of the band asked for
+  b.app.view.view_center_hz = 14060000.0;  // the receive frequency of the band asked for
   zoom_view(b.app, ZOOM_IN, frame);
-  EXPECT_EQ(b.app.view_hz_per_px, 10.0);
-  EXPECT_EQ(b.app.view_center_hz, 14060000.0);
+  EXPECT_EQ(b.app.view.view_hz_per_px, 10.0);
+  EXPECT_EQ(b.app.view.view_center_hz, 14060000.0);
   frame.starts_taken = 2;
   zoom_view(b.app, ZOOM_OUT, frame);
-  EXPECT_DOUBLE_EQ(b.app.view_center_hz, 7078000.0 - 15.0 * 300.0);
+  EXPECT_DOUBLE_EQ(b.app.view.view_center_hz, 7078000.0 - 15.0 * 300.0);
 }
 
 }  // namespace

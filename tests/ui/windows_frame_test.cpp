@@ -243,7 +243,7 @@ TEST_F(WindowFrame, TheTuneBoxTakesTheKeyboardAndTunesOnEnter) {
   EXPECT_TRUE(ImGui::GetIO().WantTextInput);  // focused without a click
   in.enter();
   EXPECT_EQ(app.settings.rx_hz, 7030500.0);
-  EXPECT_EQ(app.view_center_hz, 7030500.0);
+  EXPECT_EQ(app.view.view_center_hz, 7030500.0);
   EXPECT_FALSE(app.windows.tune_open);
 }
 
@@ -489,12 +489,12 @@ TEST_F(MenuFrame, CommandsAndHelpEntries) {
   choose("Comandi", "Sintonizza a…   Ctrl+F");
   EXPECT_TRUE(app->windows.tune_open);
   EXPECT_EQ(app->tune_text, "7024.18");
-  app->view_center_hz = 7010000.0;
+  app->view.view_center_hz = 7010000.0;
   choose("Comandi", "Vai a RX   Home");
-  EXPECT_EQ(app->view_center_hz, 7024180.0);
+  EXPECT_EQ(app->view.view_center_hz, 7024180.0);
   in.click_text("Comandi", "##MainMenuBar");
   in.click_text("Mostra tutta la banda", "##Menu_00");
-  EXPECT_EQ(app->view_center_hz, 7030000.0);  // the band's centre, before the panel's clamp
+  EXPECT_EQ(app->view.view_center_hz, 7030000.0);  // the band's centre, before the panel's clamp
   choose("Aiuto", "Comandi da tastiera e mouse");
   EXPECT_TRUE(app->windows.keys_help_open);
   choose("Aiuto", "Informazioni");
@@ -508,10 +508,10 @@ TEST_F(MenuFrame, PlusAndMinusTypedIntoTheTuneBoxDoNotZoom) {
   choose("Comandi", "Sintonizza a…   Ctrl+F");
   in.frames(2);
   ASSERT_TRUE(ImGui::GetIO().WantTextInput);
-  const double zoom = app->view_hz_per_px;
+  const double zoom = app->view.view_hz_per_px;
   shell.keys = {KeyPress{.key = ShellKey::Plus}, KeyPress{.key = ShellKey::Minus}};
   in.type("+-");
-  EXPECT_EQ(app->view_hz_per_px, zoom);
+  EXPECT_EQ(app->view.view_hz_per_px, zoom);
   EXPECT_EQ(app->tune_text, "+-");  // the whole text was selected when the field took the keys
 }
 

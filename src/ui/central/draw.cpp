@@ -177,11 +177,11 @@ PointerInput read_pointer(const CentralLayout& g, bool released_on_item) {
 
 CentralEdit edit_of(const App& app) {
   const Settings& s = app.settings;
-  return CentralEdit{.view_center_hz = app.view_center_hz,
-                     .hz_per_px = app.view_hz_per_px,
-                     .view_centred = app.view_centred,
-                     .hover_hz = app.hover_hz,
-                     .drag_mode = app.drag_mode,
+  return CentralEdit{.view_center_hz = app.view.view_center_hz,
+                     .hz_per_px = app.view.view_hz_per_px,
+                     .view_centred = app.view.view_centred,
+                     .hover_hz = app.view.hover_hz,
+                     .drag_mode = app.view.drag_mode,
                      .rx_hz = s.rx_hz,
                      .filter_bw = s.filter_bw,
                      .rx_locked = s.rx_locked,
@@ -190,11 +190,11 @@ CentralEdit edit_of(const App& app) {
 }
 
 void apply_edit(App& app, const CentralEdit& e) {
-  app.view_center_hz = e.view_center_hz;
-  app.view_hz_per_px = e.hz_per_px;
-  app.view_centred = e.view_centred;
-  app.hover_hz = e.hover_hz;
-  app.drag_mode = e.drag_mode;
+  app.view.view_center_hz = e.view_center_hz;
+  app.view.view_hz_per_px = e.hz_per_px;
+  app.view.view_centred = e.view_centred;
+  app.view.hover_hz = e.hover_hz;
+  app.view.drag_mode = e.drag_mode;
   app.settings.rx_hz = e.rx_hz;
   app.settings.filter_bw = e.filter_bw;
   if (e.params_changed) push_params(app);
@@ -359,7 +359,7 @@ void draw_central_panel(App& app, ShellContext& shell) {
   apply_edit(app, edit);
 
   // Lay out, once, for the view that results.
-  const CentralLayout g = shown.with_view(app.view_center_hz, app.view_hz_per_px);
+  const CentralLayout g = shown.with_view(app.view.view_center_hz, app.view.view_hz_per_px);
   const Settings& s = app.settings;
   const Fonts& fonts = app.fonts;
   const MeasureLabel measure = [&](std::string_view t, PanelFont f) {

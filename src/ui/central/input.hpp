@@ -15,14 +15,12 @@
 #include "engine/snapshots.hpp"
 #include "ui/central/labels.hpp"
 #include "ui/central/layout.hpp"
+#include "ui/view.hpp"
 
 namespace koral {
 
 // The toolkit reports wheel notches; a notch counts as this many points.
 inline constexpr float WHEEL_POINTS_PER_NOTCH = 50.0f;
-
-// What a drag on the waterfall, the label column or the scale does.
-enum class DragMode : std::uint8_t { Scroll, FilterEdge };
 
 // The panel's areas in the order of their tests: where the waterfall meets the scale the
 // waterfall wins, and likewise the label column where it meets the scale.

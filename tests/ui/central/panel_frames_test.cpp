@@ -101,8 +101,9 @@ class PanelFrames : public testing::Test {
   // The height of a frequency on the panel, found through the pointer's readout.
   float y_of(double f) {
     move(400.0f, 400.0f);
-    EXPECT_TRUE(app->hover_hz.has_value());
-    return 400.0f + static_cast<float>((app->hover_hz.value_or(0.0) - f) / app->view_hz_per_px);
+    EXPECT_TRUE(app->view.hover_hz.has_value());
+    return 400.0f +
+           static_cast<float>((app->view.hover_hz.value_or(0.0) - f) / app->view.view_hz_per_px);
   }
 
   const test::FakeShell::Texture* texture(const std::string& name) {
@@ -126,42 +127,42 @@ DecoderSnapshot station(double freq_hz, std::uint64_t id, const char* call) {
 }
 
 TEST_F(PanelFrames, TheViewCentresAndClampsOnlyOnceTheEngineHasTakenTheLastStart) {
-  EXPECT_TRUE(app->view_centred);
-  EXPECT_EQ(app->view_center_hz, app->settings.rx_hz);
+  EXPECT_TRUE(app->view.view_centred);
+  EXPECT_EQ(app->view.view_center_hz, app->settings.rx_hz);
   // A Start in flight: what is published is the slice being left, so nothing moves the view.
   ++app->engine.starts_sent;
-  app->view_centred = false;
-  app->view_center_hz = 14010000.0;
+  app->view.view_centred = false;
+  app->view.view_center_hz = 14010000.0;
   frame();
-  EXPECT_EQ(app->view_center_hz, 14010000.0);
-  EXPECT_FALSE(app->view_centred);
+  EXPECT_EQ(app->view.view_center_hz, 14010000.0);
+  EXPECT_FALSE(app->view.view_centred);
   --app->engine.starts_sent;  // taken
   frame();
-  EXPECT_TRUE(app->view_centred);
-  EXPECT_EQ(app->view_center_hz, app->settings.rx_hz);
+  EXPECT_TRUE(app->view.view_centred);
+  EXPECT_EQ(app->view.view_center_hz, app->settings.rx_hz);
 
   // A band change keeps the wanted view until the new centre is published, then clamps.
   ++app->engine.starts_sent;
-  app->view_center_hz = 14010000.0;
+  app->view.view_center_hz = 14010000.0;
   frame();
-  EXPECT_EQ(app->view_center_hz, 14010000.0);
+  EXPECT_EQ(app->view.view_center_hz, 14010000.0);
   --app->engine.starts_sent;
   frame();
   const float h = app->panels.central.value();
-  EXPECT_LT(app->view_center_hz, 7078000.0);
-  EXPECT_NEAR(app->view_center_hz, 7078000.0 - 15.0 * h / 2.0, 30.0);
+  EXPECT_LT(app->view.view_center_hz, 7078000.0);
+  EXPECT_NEAR(app->view.view_center_hz, 7078000.0 - 15.0 * h / 2.0, 30.0);
 }
 
 // "Tutta la banda" asks for an endless zoom and leaves the bound to the panel; with a start on
 // its way the centre waits, but a zoom of 1e9 Hz a point would give the scale millions of ticks.
 TEST_F(PanelFrames, AWholeBandZoomIsBoundedWhileAStartIsOnItsWay) {
   ++app->engine.starts_sent;
-  app->view_center_hz = 14010000.0;
-  app->view_hz_per_px = 1e9;
+  app->view.view_center_hz = 14010000.0;
+  app->view.view_hz_per_px = 1e9;
   frame();
   const float h = app->panels.central.value();
-  EXPECT_DOUBLE_EQ(app->view_hz_per_px, 96000.0 / h);
-  EXPECT_EQ(app->view_center_hz, 14010000.0);
+  EXPECT_DOUBLE_EQ(app->view.view_hz_per_px, 96000.0 / h);
+  EXPECT_EQ(app->view.view_center_hz, 14010000.0);
   EXPECT_LT(ImGui::GetDrawData()->TotalVtxCount, 20000);
 }
 
@@ -198,7 +199,7 @@ TEST_F(PanelFrames, AMessageJustGivenIsReadWhileThePointerStaysOnTheWaterfall) {
   frame();
   const std::string message(RX_LOCKED_MESSAGE);
   ASSERT_EQ(app->status_line, message);
-  ASSERT_TRUE(app->hover_hz.has_value());
+  ASSERT_TRUE(app->view.hover_hz.has_value());
   const std::vector<test::TextOnScreen> shown = test::find_text(message, "##status");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_LE(shown[0].x1, 960.0f);
@@ -211,7 +212,7 @@ TEST_F(PanelFrames, AMessageJustGivenIsReadWhileThePointerStaysOnTheWaterfall) {
   EXPECT_TRUE(test::find_text("Cursore ", "##status").empty());  // no room beside the error
   app->engine.engine_state.with([](EngineState& s) { s.error.reset(); });
   frame();
-  const std::string cursor = "Cursore " + format_khz(*app->hover_hz) + " kHz";
+  const std::string cursor = "Cursore " + format_khz(*app->view.hover_hz) + " kHz";
   const std::vector<test::TextOnScreen> pointer = test::find_text(cursor, "##status");
   ASSERT_EQ(pointer.size(), 1u);
   EXPECT_LE(pointer[0].x1, 960.0f);
@@ -240,15 +241,15 @@ TEST_F(PanelFrames, AStationsLabelStaysStillWhileItsFrequencyWandersWithinABin) 
 
 TEST_F(PanelFrames, APressThatMovesBeyondTheThresholdScrollsInsteadOfTuning) {
   const double rx = app->settings.rx_hz;
-  const double centre = app->view_center_hz;
+  const double centre = app->view.view_center_hz;
   move(300.0f, 300.0f);
   button(true);
   move(300.0f, 330.0f);  // beyond the toolkit's drag threshold
   move(300.0f, 340.0f);
   button(false);
   EXPECT_EQ(app->settings.rx_hz, rx);
-  EXPECT_GT(app->view_center_hz, centre);  // dragged down: higher frequencies
-  EXPECT_FALSE(app->drag_mode.has_value());
+  EXPECT_GT(app->view.view_center_hz, centre);  // dragged down: higher frequencies
+  EXPECT_FALSE(app->view.drag_mode.has_value());
 }
 
 // The pointer moved in steps of 2 points, as a hand moves it: the toolkit calls it a drag only
@@ -262,14 +263,14 @@ TEST_F(PanelFrames, ADragMovesTheViewByTheWholeMovementSinceThePress) {
   } cases[] = {{"waterfall", 300.0f, 100.0f}, {"scale", WR + 40.0f, 40.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const double centre = app->view_center_hz;
-    const double hz_per_px = app->view_hz_per_px;
+    const double centre = app->view.view_center_hz;
+    const double hz_per_px = app->view.view_hz_per_px;
     move(c.x, 250.0f);
     button(true);
     for (float y = 252.0f; y <= 250.0f + c.distance; y += 2.0f) move(c.x, y);
     button(false);
-    EXPECT_DOUBLE_EQ(app->view_center_hz, centre + c.distance * hz_per_px);
-    app->view_center_hz = centre;
+    EXPECT_DOUBLE_EQ(app->view.view_center_hz, centre + c.distance * hz_per_px);
+    app->view.view_center_hz = centre;
     frame();
   }
 }
@@ -279,37 +280,37 @@ TEST_F(PanelFrames, TheWheelWorksOnlyOverThePanelAndCtrlWheelZoomsAboutThePointe
   EXPECT_EQ(app->settings.filter_bw, 337.5f);
   EXPECT_EQ(app->engine.engine_params.copy().filter_bw, 337.5f);
 
-  const double centre = app->view_center_hz;
+  const double centre = app->view.view_center_hz;
   wheel(300.0f, 5.0f, 1.0f);  // over the menu bar, not the panel
-  EXPECT_EQ(app->view_center_hz, centre);
+  EXPECT_EQ(app->view.view_center_hz, centre);
   EXPECT_EQ(app->settings.filter_bw, 337.5f);
 
   move(300.0f, 250.0f);
-  const double under = app->hover_hz.value();
+  const double under = app->view.hover_hz.value();
   wheel(300.0f, 250.0f, 1.0f, true);
-  EXPECT_NEAR(app->view_hz_per_px, 15.0 / std::exp(0.25), 1e-9);
+  EXPECT_NEAR(app->view.view_hz_per_px, 15.0 / std::exp(0.25), 1e-9);
   move(300.0f, 250.0f);
-  EXPECT_NEAR(app->hover_hz.value(), under, 1e-6);
+  EXPECT_NEAR(app->view.hover_hz.value(), under, 1e-6);
   EXPECT_EQ(app->settings.filter_bw, 337.5f);
 
-  const double zoomed = app->view_center_hz;
+  const double zoomed = app->view.view_center_hz;
   wheel(300.0f, 250.0f, -1.0f);  // towards the user: lower frequencies
-  EXPECT_NEAR(app->view_center_hz, zoomed - 50.0 * app->view_hz_per_px, 1e-6);
+  EXPECT_NEAR(app->view.view_center_hz, zoomed - 50.0 * app->view.view_hz_per_px, 1e-6);
 }
 
 TEST_F(PanelFrames, TheStripMovesTheViewAndItsDoubleClickTunes) {
   const float h = app->panels.central.value();
-  const float top = y_of(app->view_center_hz) - h / 2.0f;  // the panel's top
+  const float top = y_of(app->view.view_center_hz) - h / 2.0f;  // the panel's top
   const float strip_x = 1360.0f - 60.0f;
   const double rx = app->settings.rx_hz;
   click(strip_x, top + 18.0f + (h - 18.0f) * 0.75f);  // a quarter of the slice above its bottom
   frame();
-  EXPECT_NEAR(app->view_center_hz, 7030000.0 - 48000.0 + 24000.0, 400.0);
+  EXPECT_NEAR(app->view.view_center_hz, 7030000.0 - 48000.0 + 24000.0, 400.0);
   EXPECT_EQ(app->settings.rx_hz, rx);
   button(true);  // the second press of a double click
   button(false);
   EXPECT_NEAR(app->settings.rx_hz, 7030000.0 - 48000.0 + 24000.0, 400.0);
-  EXPECT_NEAR(app->view_center_hz, app->settings.rx_hz, 1.0);
+  EXPECT_NEAR(app->view.view_center_hz, app->settings.rx_hz, 1.0);
 }
 
 TEST_F(PanelFrames, TheWaterfallTextureIsMadeOnceThenGetsItsNewColumnsOnly) {

@@ -145,8 +145,8 @@ void set_scene(App& app, Scene scene) {
       app.settings.label_filter = LabelFilter::All;
       app.settings.show599 = false;
       // The receive frequency below the view: the off-view marker, the bars of other segments.
-      app.view_center_hz = app.settings.rx_hz + 6000.0;
-      app.view_centred = true;
+      app.view.view_center_hz = app.settings.rx_hz + 6000.0;
+      app.view.view_centred = true;
       break;
     case Scene::Windows:
       app.settings.watch_list = "// un nominativo per riga\nQX7MZT\nQJ8WVN\n";

@@ -25,7 +25,7 @@ void change_band(App& app, std::size_t i, double span, double centre) {
   app.settings.lo_hz = new_centre;
   app.view.view_center_hz = app.settings.rx_hz;
   app.engine.set_center(new_centre);
-  push_params(app);
+  app.engine.params_changed = true;
   app.status_line = "Banda " + std::string(BANDS[i].band_name);
 }
 
@@ -53,7 +53,7 @@ void go_to_band_start(App& app, const FrameValues& frame, double decide_hz) {
   if (!start) return;
   app.settings.rx_hz = std::clamp(std::max(*start, frame.lo) + 500.0, frame.lo, frame.hi);
   follow_view(app, frame.axis_pixels);
-  push_params(app);
+  app.engine.params_changed = true;
 }
 
 BandChange band_change_offer(const App& app, std::uint64_t starts_taken, bool source_started) {

@@ -141,7 +141,7 @@ void watch_list_window(App& app) {
   }
   ImGui::End();
   if (!open) app.windows.watch_list_open = false;
-  if (changed) push_params(app);
+  if (changed) app.engine.params_changed = true;
 }
 
 }  // namespace koral

@@ -21,6 +21,8 @@ struct EngineLink {
   // counts agree the published slice is the one being left.
   std::uint64_t starts_sent = 0;
   std::uint64_t last_start_sent = 0;  // the value of starts_sent when the last Start went out
+  // A rule of this frame changed what the engine reads; the frame pushes once, at its end.
+  bool params_changed = false;
 
   EngineLink() = default;
   EngineLink(const EngineLink&) = delete;

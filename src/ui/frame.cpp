@@ -8,6 +8,7 @@
 #include "ui/app.hpp"
 #include "ui/keys.hpp"
 #include "ui/panels.hpp"
+#include "ui/params.hpp"
 #include "ui/screenshot.hpp"
 #include "ui/toolbar.hpp"
 
@@ -172,6 +173,7 @@ void update(App& app, ShellContext& shell) {
 
   lay_out_panels(app, shell, frame);
   show_windows(app, shell, frame);
+  push_params(app);
   autosave(app, MonoClock::now());
   shell.repaint_after(REPAINT_AFTER);
 }

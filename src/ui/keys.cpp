@@ -59,7 +59,7 @@ void apply_shortcut_keys(App& app, const ShortcutKeys& keys,
     const float factor = keys.up ? 1.12f : 0.89285713f;
     app.settings.filter_bw =
         std::clamp(app.settings.filter_bw * factor, FILTER_MIN_BW, FILTER_MAX_BW);
-    push_params(app);
+    app.engine.params_changed = true;
   }
   if (keys.ctrl && (keys.page_up || keys.page_down)) {
     switch (band_change_offer(app, starts_taken, source_started)) {

@@ -43,7 +43,7 @@ MenuEffects whole_band(App& app, const FrameValues& frame) {
 }
 
 MenuEffects blind(App& app, const FrameValues&) {
-  push_params(app);
+  app.engine.params_changed = true;
   return {};
 }
 

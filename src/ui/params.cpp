@@ -29,6 +29,8 @@ EngineParams engine_params_from(const Settings& settings, bool running, bool scr
 }
 
 void push_params(App& app) {
+  if (!app.engine.params_changed) return;
+  app.engine.params_changed = false;
   app.engine.push(engine_params_from(app.settings, app.running, app.screenshot.has_value()));
 }
 

@@ -16,7 +16,8 @@ inline constexpr float FILTER_MAX_BW = 700.0f;
 // (screenshot mode is always muted).
 EngineParams engine_params_from(const Settings& settings, bool running, bool screenshot_mode);
 
-// Rewrites every field of the shared parameters under one hold of their lock.
+// The frame's one push, at its end: when a rule of the frame changed what the engine reads,
+// every field of the shared parameters is rewritten under one hold of their lock.
 void push_params(App& app);
 
 }  // namespace koral

@@ -213,7 +213,7 @@ void apply_settings_ok(App& app) {
   if (old.output_device != s.output_device) {
     app.engine.send(cmd::SetOutputDevice{s.output_device});
   }
-  push_params(app);
+  app.engine.params_changed = true;
   save_settings_now(app);
   app.windows.settings_open = false;
 }

@@ -52,7 +52,7 @@ void apply_toolbar(App& app, const ToolbarActions& a, const FrameValues& frame) 
   bool engine_changed = false;
   if (a.start_stop) {
     app.running = !app.running;
-    push_params(app);
+    app.engine.params_changed = true;
   }
   for (std::size_t i = 0; i < TOOLBAR_TOGGLES.size(); ++i) {
     if (!a.toggled[i]) continue;
@@ -82,7 +82,7 @@ void apply_toolbar(App& app, const ToolbarActions& a, const FrameValues& frame) 
   if (a.label_filter) s.label_filter = *a.label_filter;
   if (a.show599) s.show599 = !s.show599;
   if (a.clear_labels) app.engine.send(cmd::ClearLabels{});
-  if (engine_changed) push_params(app);
+  if (engine_changed) app.engine.params_changed = true;
 }
 
 }  // namespace koral

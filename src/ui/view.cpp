@@ -65,7 +65,7 @@ void follow_view(App& app, float axis_pixels) {
 void tune_to(App& app, double f, const FrameValues& frame) {
   app.settings.rx_hz = std::clamp(f, frame.lo, frame.hi);
   follow_view(app, frame.axis_pixels);
-  push_params(app);
+  app.engine.params_changed = true;
 }
 
 void zoom_view(App& app, double factor, const FrameValues& frame) {

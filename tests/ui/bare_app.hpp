@@ -7,6 +7,7 @@
 
 #include "support/temp_dir.hpp"
 #include "ui/app.hpp"
+#include "ui/params.hpp"
 
 namespace koral::test {
 
@@ -31,7 +32,11 @@ struct BareApp {
     return out;
   }
 
-  EngineParams params() { return app.engine.engine_params.copy(); }
+  // The engine's parameters after the frame's push.
+  EngineParams params() {
+    push_params(app);
+    return app.engine.engine_params.copy();
+  }
 };
 
 }  // namespace koral::test

@@ -36,6 +36,23 @@ TEST_F(FrameTest, EveryFrameAsksForTheNextWithin30ms) {
   EXPECT_GT(*app->panels.central, 400.0f);
 }
 
+TEST_F(FrameTest, WhatAFramesRulesChangeReachesTheEngineByTheFramesEnd) {
+  std::unique_ptr<App> app = make_app(shell, AppOptions{.data_dir = dir.path()});
+  frame(*app);
+  // A marker that only a push overwrites: a frame that changes nothing writes nothing.
+  app->engine.engine_params.with([](EngineParams& p) { p.pitch = -1.0f; });
+  frame(*app);
+  EXPECT_EQ(app->engine.engine_params.copy().pitch, -1.0f);
+
+  const float before = app->settings.filter_bw;
+  shell.keys = {KeyPress{.key = ShellKey::Up, .ctrl = true}};
+  frame(*app);
+  ASSERT_NE(app->settings.filter_bw, before);
+  const EngineParams p = app->engine.engine_params.copy();
+  EXPECT_EQ(p.filter_bw, app->settings.filter_bw);
+  EXPECT_EQ(p.pitch, app->settings.pitch);
+}
+
 TEST_F(FrameTest, ScreenshotModeCapturesOnceTheBandDecodesThenWritesAndCloses) {
   const std::filesystem::path path = dir / "shots" / "shot.png";
   std::unique_ptr<App> app =

@@ -24,7 +24,7 @@ TEST(PushParams, RewritesEveryFieldFromTheSettings) {
   s.watch_list = "// mine\nik2xyz\n  dl1abc // friend\n";
   b.app.running = false;
   b.app.engine.engine_params.with([](EngineParams& p) { p.watch_calls = {"OLD"}; });
-  push_params(b.app);
+  b.app.engine.params_changed = true;
   const EngineParams p = b.params();
   EXPECT_EQ(p.watch_calls, (std::vector<std::string>{"IK2XYZ", "DL1ABC"}));
   EXPECT_EQ(p.rx_hz, 7012345.5);
@@ -41,7 +41,7 @@ TEST(PushParams, RewritesEveryFieldFromTheSettings) {
   EXPECT_FALSE(p.running);
 
   s.adaptive_decoders = true;
-  push_params(b.app);
+  b.app.engine.params_changed = true;
   EXPECT_EQ(b.params().max_decoders, 120u);  // whatever max_decoders says
 }
 
@@ -49,7 +49,7 @@ TEST(PushParams, ScreenshotModeIsAlwaysMuted) {
   test::BareApp b;
   b.app.settings.mute = false;
   b.app.screenshot = ScreenshotState{.path = "shot.png"};
-  push_params(b.app);
+  b.app.engine.params_changed = true;
   EXPECT_TRUE(b.params().mute);
   EXPECT_TRUE(engine_params_from(b.app.settings, true, true).mute);
   EXPECT_FALSE(engine_params_from(b.app.settings, true, false).mute);

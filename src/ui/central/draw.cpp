@@ -197,7 +197,7 @@ void apply_edit(App& app, const CentralEdit& e) {
   app.view.drag_mode = e.drag_mode;
   app.settings.rx_hz = e.rx_hz;
   app.settings.filter_bw = e.filter_bw;
-  if (e.params_changed) push_params(app);
+  if (e.params_changed) app.engine.params_changed = true;
   if (e.message) app.status_line = *e.message;
 }
 

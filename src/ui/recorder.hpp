@@ -12,6 +12,7 @@
 
 #include "engine/engine_state.hpp"
 #include "platform/utc.hpp"
+#include "ui/colour.hpp"
 #include "ui/view.hpp"
 #include "wav/wav_info.hpp"
 #include "wav/wav_reader.hpp"
@@ -119,5 +120,7 @@ inline constexpr float RECORDER_WIDTH = 420.0f;
 // Where the window opens first.
 inline constexpr float RECORDER_LEFT = 80.0f;
 inline constexpr float RECORDER_TOP = 120.0f;
+// The played part of the player's progress bar.
+inline constexpr Colour PROGRESS_FILL = rgb(60, 120, 220);
 
 }  // namespace koral

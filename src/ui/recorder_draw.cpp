@@ -21,7 +21,6 @@ constexpr Colour RECORDING_RED = rgb(255, 0, 0);
 constexpr Colour SWAP_GREY = rgb(128, 128, 128);
 constexpr Colour IDLE_GREY = rgb(160, 160, 160);
 constexpr ThemeColour BAR_BACK{.dark = rgb(70, 70, 70), .light = rgb(215, 215, 215)};
-constexpr Colour BAR_FILL = rgb(60, 120, 220);
 
 void coloured_text(Colour colour, const std::string& text) {
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
@@ -111,7 +110,7 @@ void progress_bar(double progress, bool dark_mode, bool enabled, RecorderOutcome
   const double shown = progress > 0.0 ? std::min(progress, 1.0) : 0.0;  // NaN draws nothing
   const float fill = static_cast<float>(shown) * width;
   if (fill > 0.0f) {
-    draw->AddRectFilled(min, ImVec2(min.x + fill, max.y), ImGui::GetColorU32(BAR_FILL),
+    draw->AddRectFilled(min, ImVec2(min.x + fill, max.y), ImGui::GetColorU32(PROGRESS_FILL),
                         BAR_ROUNDING);
   }
   ImGui::EndDisabled();

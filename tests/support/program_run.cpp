@@ -1,7 +1,9 @@
 #include "support/program_run.hpp"
 
+#include <charconv>
 #include <thread>
 
+#include "platform/shell/frame_report.hpp"
 #include "support/pulse_server.hpp"
 
 namespace koral::test {
@@ -40,6 +42,7 @@ ProgramRun::ProgramRun(const std::filesystem::path& program, const std::vector<s
     options.env_set.push_back("DISPLAY=" + surroundings.display);
   }
   options.env_unset.push_back("WAYLAND_DISPLAY");
+  options.env_set.push_back(std::string(FRAME_FILE_VARIABLE) + "=" + frame_file().string());
   options.env_set.insert(options.env_set.end(), surroundings.env_set.begin(),
                          surroundings.env_set.end());
   options.env_unset.insert(options.env_unset.end(), surroundings.env_unset.begin(),
@@ -56,13 +59,30 @@ std::string ProgramRun::err() const { return read_file(folder_ / "stderr.txt"); 
 ExitStatus ProgramRun::wait(std::chrono::milliseconds limit) { return child_.wait(limit); }
 
 bool ProgramRun::wait_for_output(const std::string& text, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (out().find(text) != std::string::npos) return true;
-    if (!child_.running()) return out().find(text) != std::string::npos;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  const auto printed = [&] { return out().find(text) != std::string::npos; };
+  eventually([&] { return printed() || !child_.running(); }, limit);
+  return printed();
+}
+
+std::filesystem::path ProgramRun::frame_file() const { return folder_ / "frames"; }
+
+std::uint64_t ProgramRun::frames() const {
+  // The shell replaces the file whole, so that what is read is always a whole count.
+  const std::string text = read_file(frame_file());
+  std::uint64_t count = 0;
+  std::from_chars(text.data(), text.data() + text.size(), count);
+  return count;
+}
+
+bool ProgramRun::wait_frames(std::uint64_t count) {
+  const std::uint64_t until = frames() + count;
+  eventually([&] { return frames() >= until || !child_.running(); });
+  return frames() >= until;
+}
+
+bool ProgramRun::wait_first_frame() {
+  eventually([&] { return frames() > 0 || !child_.running(); });
+  return frames() > 0;
 }
 
 std::string ProgramRun::report() const {

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +137,13 @@ ChildProcess PulseServer::record(const std::string& source, unsigned channels, u
        "--rate=" + std::to_string(rate), "--channels=" + std::to_string(channels), "--no-remix",
        "--no-remap", file.string()},
       client_env(), folder_ / "pacat.log");
+}
+
+std::size_t PulseServer::recording_streams() const {
+  const ProgramOutput listed = run_program({"pactl", "list", "short", "source-outputs"},
+                                           client_env(), std::chrono::seconds(30));
+  if (!listed.status.exited_with(0)) return 0;
+  return static_cast<std::size_t>(std::count(listed.out.begin(), listed.out.end(), '\n'));
 }
 
 std::vector<float> make_frames(unsigned channels, unsigned rate, double seconds,

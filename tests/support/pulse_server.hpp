@@ -58,6 +58,8 @@ class PulseServer {
   // Records a source as interleaved 32-bit float frames into a file of the test folder.
   ChildProcess record(const std::string& source, unsigned channels, unsigned rate,
                       const std::filesystem::path& file);
+  // The streams that record from the server's sources now (a capture of a program's).
+  std::size_t recording_streams() const;
 
   const TempDir& folder() const { return folder_; }
 

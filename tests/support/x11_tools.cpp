@@ -7,7 +7,6 @@
 #include <memory>
 #include <sstream>
 #include <string_view>
-#include <thread>
 
 #include "support/child_process.hpp"
 #include "support/eventually.hpp"
@@ -156,11 +155,13 @@ bool press_key_with(const std::string& display, XWindowId window, const std::str
   return xdotool(display, {"keydown", modifier, "key", key, "keyup", modifier});
 }
 
-bool hold_key(const std::string& display, XWindowId window, const std::string& key,
-              std::chrono::milliseconds hold) {
+bool key_down(const std::string& display, XWindowId window, const std::string& key) {
   if (!focus_window(display, window)) return false;
-  if (!xdotool(display, {"keydown", key})) return false;
-  std::this_thread::sleep_for(hold);
+  return xdotool(display, {"keydown", key});
+}
+
+bool key_up(const std::string& display, XWindowId window, const std::string& key) {
+  if (!focus_window(display, window)) return false;
   return xdotool(display, {"keyup", key});
 }
 
@@ -177,6 +178,16 @@ std::vector<std::string> move_args(XWindowId window, int x, int y) {
 
 bool move_mouse(const std::string& display, XWindowId window, int x, int y) {
   return xdotool(display, move_args(window, x, y));
+}
+
+bool move_pointer_away(const std::string& display_name) {
+  DisplayPtr display = open_display(display_name);
+  if (!display) return false;
+  const int screen = DefaultScreen(display.get());
+  XWarpPointer(display.get(), None, RootWindow(display.get(), screen), 0, 0, 0, 0,
+               DisplayWidth(display.get(), screen) - 10, DisplayHeight(display.get(), screen) - 10);
+  XSync(display.get(), False);
+  return true;
 }
 
 bool click(const std::string& display, XWindowId window, int x, int y, int button) {

@@ -49,8 +49,9 @@ class PlainWindow {
 // The window that has the keyboard focus now; nothing when none has it (or it is the root).
 std::optional<XWindowId> focused_window(const std::string& display);
 
-// Keys typed into the focused window one after the other, 150 ms apart (xdotool key names:
-// "Up", "ctrl+Up", "plus", "Prior"...). The window gets the focus first.
+// Keys typed into the window one after the other, 150 ms apart as a typist types them (xdotool
+// key names: "Up", "ctrl+Up", "plus", "Prior"...); a slow program may take several in one
+// frame. The window gets the focus first.
 bool press_keys(const std::string& display, XWindowId window, const std::vector<std::string>& keys);
 
 // `key` pressed and released while `modifier` ("ctrl", "shift") is held down by a key press of
@@ -58,15 +59,17 @@ bool press_keys(const std::string& display, XWindowId window, const std::vector<
 bool press_key_with(const std::string& display, XWindowId window, const std::string& modifier,
                     const std::string& key);
 
-// Holds a key down for `hold`, so that the server's auto-repeat runs, then releases it.
-bool hold_key(const std::string& display, XWindowId window, const std::string& key,
-              std::chrono::milliseconds hold);
+// A key pressed and left down (the server's auto-repeat then runs) until key_up releases it.
+bool key_down(const std::string& display, XWindowId window, const std::string& key);
+bool key_up(const std::string& display, XWindowId window, const std::string& key);
 
 // Text typed as a user types it.
 bool type_text(const std::string& display, XWindowId window, const std::string& text);
 
 // The pointer at (x, y) inside the window, in the window's pixels.
 bool move_mouse(const std::string& display, XWindowId window, int x, int y);
+// The pointer in the screen's bottom-right corner, away from the windows under test.
+bool move_pointer_away(const std::string& display);
 // Button 1 left, 2 middle, 3 right.
 bool click(const std::string& display, XWindowId window, int x, int y, int button = 1);
 // Wheel notches at (x, y): positive away from the user (button 4), negative towards (button 5).

@@ -14,6 +14,7 @@
 
 #include "platform/gui_thread.hpp"
 #include "platform/leak_checks.hpp"
+#include "platform/shell/frame_report.hpp"
 #include "platform/shell/shell_keys.hpp"
 #include "platform/shell/window_level.hpp"
 
@@ -447,6 +448,7 @@ Status run_shell(const WindowOptions& options, const AppFactory& factory) {
     std::unique_ptr<ShellApp> app = factory ? factory(shell) : nullptr;
     if (!app) return Failure{"applicazione non creata"};
     glfwShowWindow(window.get());
+    FrameReport report = FrameReport::from_environment();
     bool at_once = true;
     while (true) {
       at_once = shell.deliver_captures() || at_once;
@@ -457,6 +459,7 @@ Status run_shell(const WindowOptions& options, const AppFactory& factory) {
         shell.run_hidden(*app);
       } else {
         shell.run_frame(*app);
+        report.frame_drawn();
       }
       if (shell.closing()) break;
     }

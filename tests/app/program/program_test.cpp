@@ -9,11 +9,15 @@
 
 #include "app/settings.hpp"
 #include "platform/image/png.hpp"
+#include "support/eventually.hpp"
+#include "support/gui/status_on_screen.hpp"
 #include "support/program_run.hpp"
+#include "support/program_window.hpp"
 #include "support/pulse_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/x11_tools.hpp"
 #include "support/xvfb_server.hpp"
+#include "ui/status_bar.hpp"
 
 namespace koral {
 namespace {
@@ -50,21 +54,26 @@ class ProgramTest : public testing::Test {
 
 TEST_F(ProgramTest, KeysTuneAndZoomAndClosingSavesTheSettings) {
   const std::unique_ptr<test::ProgramRun> run = start();
-  const std::optional<test::XWindowId> window = test::find_window(xvfb.display(), "KORALDEMIN");
+  const auto window = test::ProgramWindow::find(*run, xvfb.display(), "KORALDEMIN");
   ASSERT_TRUE(window.has_value()) << run->report();
-  const std::optional<test::WindowInfo> info = test::window_info(xvfb.display(), *window);
+  const std::optional<test::WindowInfo> info = window->info();
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->width, 1360);
   EXPECT_EQ(info->height, 820);
   EXPECT_EQ(info->class_name, "KORALDEMIN");
+  // The engine has published once (the status says it receives), so that the call list is
+  // written at exit.
+  ASSERT_TRUE(test::eventually([&] {
+    const std::optional<RgbaImage> shot = window->grab();
+    return shot && test::status_drawn_in(*shot, status_colours(true).receiving);
+  })) << run->report();
 
-  ASSERT_TRUE(test::press_keys(xvfb.display(), *window, {"Prior"}));
-  ASSERT_TRUE(test::press_key_with(xvfb.display(), *window, "ctrl", "Up"));
-  ASSERT_TRUE(test::press_key_with(xvfb.display(), *window, "ctrl", "Up"));
-  ASSERT_TRUE(test::press_keys(xvfb.display(), *window, {"plus"}));
-  std::this_thread::sleep_for(300ms);  // the last key's frame
-  ASSERT_TRUE(test::close_window_like_wm(xvfb.display(), *window));
-  const test::ExitStatus status = run->wait(60s);
+  ASSERT_TRUE(window->press_keys({"Prior"}));
+  ASSERT_TRUE(window->press_key_with("ctrl", "Up"));
+  ASSERT_TRUE(window->press_key_with("ctrl", "Up"));
+  ASSERT_TRUE(window->press_keys({"plus"}));
+  ASSERT_TRUE(window->close_like_wm());
+  const test::ExitStatus status = run->wait();
   ASSERT_TRUE(status.exited_with(0)) << status.describe() << run->report();
 
   const Settings defaults = default_settings(data_folder(*run));
@@ -81,7 +90,7 @@ TEST_F(ProgramTest, ScreenshotModeWritesAPictureOfTheWindowAndTouchesNothingElse
   const test::TempDir out;
   const fs::path shot = out / "shots" / "new" / "shot.png";  // a folder that does not exist yet
   const std::unique_ptr<test::ProgramRun> run = start({"--screenshot", shot.string()});
-  const test::ExitStatus status = run->wait(20s);
+  const test::ExitStatus status = run->wait(test::RUN_LIMIT);
   ASSERT_TRUE(status.exited_with(0)) << status.describe() << run->report();
   const std::string bytes = test::read_file(shot);
   const Result<RgbaImage> image = decode_png(std::span<const std::uint8_t>(
@@ -118,7 +127,7 @@ TEST_F(ProgramTest, ScreenshotModeUnderAWindowManagerLeavesTheFocusWhereItWas) {
     }
     std::this_thread::sleep_for(20ms);
   }
-  const test::ExitStatus status = run->wait(60s);
+  const test::ExitStatus status = run->wait(test::RUN_LIMIT);
   EXPECT_TRUE(status.exited_with(0)) << status.describe() << run->report();
   EXPECT_TRUE(fs::is_regular_file(out / "s.png"));
 }
@@ -126,7 +135,7 @@ TEST_F(ProgramTest, ScreenshotModeUnderAWindowManagerLeavesTheFocusWhereItWas) {
 TEST_F(ProgramTest, AScreenshotThatCannotBeWrittenEndsWithStatusOne) {
   const test::TempDir out;
   const std::unique_ptr<test::ProgramRun> run = start({"--screenshot", (out / "x.txt").string()});
-  const test::ExitStatus status = run->wait(60s);
+  const test::ExitStatus status = run->wait(test::RUN_LIMIT);
   EXPECT_TRUE(status.exited_with(1)) << status.describe() << run->report();
   EXPECT_TRUE(run->err().starts_with("screenshot: ")) << run->report();
   EXPECT_EQ(run->err().find("Error"), std::string::npos);  // no second message
@@ -137,7 +146,7 @@ TEST(ProgramWithoutDisplay, SaysWhyAndEndsWithStatusOne) {
   test::ProgramSurroundings around;  // no DISPLAY
   test::ProgramRun run(PROGRAM, {}, around);
   ASSERT_TRUE(run.started());
-  const test::ExitStatus status = run.wait(20s);
+  const test::ExitStatus status = run.wait();
   EXPECT_TRUE(status.exited_with(1)) << status.describe() << run.report();
   EXPECT_TRUE(run.err().starts_with("Error: ")) << run.report();
 }

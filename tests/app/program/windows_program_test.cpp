@@ -3,22 +3,22 @@
 // frames, run without a window, drew.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/settings.hpp"
 #include "engine/call_list.hpp"
 #include "platform/utc.hpp"
+#include "support/eventually.hpp"
 #include "support/gui/screen.hpp"
 #include "support/gui/twin.hpp"
 #include "support/program_run.hpp"
+#include "support/program_window.hpp"
 #include "support/pulse_server.hpp"
 #include "support/recording_check.hpp"
 #include "support/temp_dir.hpp"
@@ -29,7 +29,6 @@
 namespace koral {
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr const char* PROGRAM = KORALDEMIN_PROGRAM;
@@ -57,26 +56,23 @@ class ProgramWindows : public testing::Test {
     around.env_set = {"PATH=" + tools.path().string() + ":" + (path ? path : "/usr/bin:/bin")};
     run = std::make_unique<test::ProgramRun>(PROGRAM, std::vector<std::string>{}, around);
     ASSERT_TRUE(run->started());
-    const std::optional<test::XWindowId> found = test::find_window(xvfb.display(), "KORALDEMIN");
-    ASSERT_TRUE(found.has_value()) << run->report();
-    window = *found;
-    std::this_thread::sleep_for(500ms);  // the first frames
+    window = test::ProgramWindow::find(*run, xvfb.display(), "KORALDEMIN");
+    ASSERT_TRUE(window.has_value()) << run->report();
+    ASSERT_TRUE(run->settle());  // the first frames, as the twin has had them
   }
 
   fs::path data_folder() const { return run->home() / ".config" / "KORALDEMIN"; }
 
-  void click_program(const test::TextOnScreen& at) {
-    ASSERT_TRUE(
-        test::click(xvfb.display(), window, static_cast<int>(at.cx()), static_cast<int>(at.cy())));
-    std::this_thread::sleep_for(250ms);  // a few frames for the click to act
-  }
   // The same click in the twin and on the program's window.
-  void click(std::string_view text, std::string_view in) { click_program(twin.click(text, in)); }
+  void click(std::string_view text, std::string_view in) {
+    ASSERT_TRUE(twin.click_in_both(*window, text, in)) << run->report();
+  }
   // An entry of a menu; those that reach outside the program are clicked in the program only.
   void choose(std::string_view menu, std::string_view entry, bool outside = false) {
     click(menu, MENU_BAR);
     if (outside) {
-      click_program(twin.find(entry, MENU));
+      const test::TextOnScreen at = twin.find(entry, MENU);
+      ASSERT_TRUE(window->click(static_cast<int>(at.cx()), static_cast<int>(at.cy())));
       twin.click_beside();
     } else {
       click(entry, MENU);
@@ -92,32 +88,27 @@ class ProgramWindows : public testing::Test {
 
   // Pixels of the progress bar's colour inside the recorder window.
   int progress_pixels() {
-    const std::optional<RgbaImage> image = test::grab_window(xvfb.display(), window);
+    const std::optional<RgbaImage> image = window->grab();
     if (!image) return -1;
+    const std::array<std::uint8_t, 4> fill{PROGRESS_FILL & 0xFF, (PROGRESS_FILL >> 8) & 0xFF,
+                                           (PROGRESS_FILL >> 16) & 0xFF, 255};
     int count = 0;
     for (std::uint32_t y = RECORDER_TOP; y < RECORDER_TOP + 300; ++y) {
       for (std::uint32_t x = RECORDER_LEFT; x < RECORDER_LEFT + RECORDER_WIDTH; ++x) {
-        const auto p = test::pixel_at(*image, x, y);
-        if (p[0] == 60 && p[1] == 120 && p[2] == 220) ++count;
+        if (test::pixel_at(*image, x, y) == fill) ++count;
       }
     }
     return count;
   }
 
   void exit_by_the_file_menu() {
-    choose("File", "Esci");
-    const test::ExitStatus status = run->wait(60s);
+    click("File", MENU_BAR);
+    // The program ends at this click: no frames of it to wait for.
+    const test::TextOnScreen at = twin.find("Esci", MENU);
+    ASSERT_TRUE(test::click(xvfb.display(), window->id(), static_cast<int>(at.cx()),
+                            static_cast<int>(at.cy())));
+    const test::ExitStatus status = run->wait();
     EXPECT_TRUE(status.exited_with(0)) << status.describe() << run->report();
-  }
-
-  // Waits up to `limit` for the condition.
-  static bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (done()) return true;
-      std::this_thread::sleep_for(100ms);
-    }
-    return done();
   }
 
   test::XvfbServer xvfb;
@@ -126,8 +117,11 @@ class ProgramWindows : public testing::Test {
   fs::path explored = tools / "explored.txt";
   test::Twin twin;
   std::unique_ptr<test::ProgramRun> run;
-  test::XWindowId window = 0;
+  std::optional<test::ProgramWindow> window;
 };
+
+// I/Q bytes of a recording of `seconds` at 96 kHz (three bytes each of I and Q).
+constexpr std::uintmax_t recorded_bytes(std::uintmax_t seconds) { return 96000u * 6u * seconds; }
 
 TEST_F(ProgramWindows, RecordsTheBandPlaysItBackAndHearsItsStationsAgain) {
   start();
@@ -136,10 +130,15 @@ TEST_F(ProgramWindows, RecordsTheBandPlaysItBackAndHearsItsStationsAgain) {
   choose("Vista", "Registratore");
   click("Registra", RECORDER_TITLE);
   click("Avvia registrazione", "");
-  ASSERT_TRUE(eventually([&] { return fs::is_directory(recordings) && !fs::is_empty(recordings); }))
+  ASSERT_TRUE(test::eventually(
+      [&] { return fs::is_directory(recordings) && !fs::is_empty(recordings); }))
       << run->report();
-  // Long enough for a few stations to send their calls twice.
-  std::this_thread::sleep_for(14s);
+  // Long enough for a few stations to send their calls twice: 14 s of signal in the file.
+  ASSERT_TRUE(test::eventually([&] {
+    std::uintmax_t bytes = 0;
+    for (const auto& e : fs::directory_iterator(recordings)) bytes += fs::file_size(e.path());
+    return bytes >= recorded_bytes(14);
+  })) << run->report();
   twin_recording(true);
   click("In registrazione", RECORDER_TITLE);
   click("Ferma registrazione", "");
@@ -152,12 +151,12 @@ TEST_F(ProgramWindows, RecordsTheBandPlaysItBackAndHearsItsStationsAgain) {
   const std::string name = file.filename().string();
   EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{8}_\d{6}Z_7030kHz\.wav)"))) << name;
   std::optional<test::RecordingCheck> wav;
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(test::eventually([&] {
     wav = test::check_recording(file);
     return wav && wav->riff_size == wav->file_size - 8;  // finished: the sizes are final
   })) << run->report();
   EXPECT_EQ(wav->data_size, wav->file_size - wav->data_offset);
-  EXPECT_GE(wav->data_size, 96000u * 6u * 12u);
+  EXPECT_GE(wav->data_size, recorded_bytes(12));
   EXPECT_EQ(wav->data_size % 6, 0u);
   EXPECT_EQ(wav->bits, 24);
   EXPECT_EQ(wav->channels, 2);
@@ -168,21 +167,27 @@ TEST_F(ProgramWindows, RecordsTheBandPlaysItBackAndHearsItsStationsAgain) {
   click("Riproduci", RECORDER_TITLE);
   click("Ultimo registrato", "");
   click("Ciclo", RECORDER_TITLE);  // no station is missed at the file's end
-  // The live band stopped at the file's start: what is heard from now on is the recording.
-  std::this_thread::sleep_for(1s);
-  const std::int64_t playing_since = static_cast<std::int64_t>(unix_now());
-  // The player shows the file, its progress bar filling.
+  // The player shows the file, its progress bar filling: the engine plays it, and the live band
+  // has stopped, so what is heard from now on is the recording.
   int first = 0;
-  ASSERT_TRUE(eventually([&] { return (first = progress_pixels()) > 0; })) << run->report();
-  EXPECT_TRUE(eventually([&] { return progress_pixels() > first; }));
+  ASSERT_TRUE(test::eventually([&] { return (first = progress_pixels()) > 0; })) << run->report();
+  const std::int64_t playing_since = static_cast<std::int64_t>(unix_now());
+  EXPECT_TRUE(test::eventually([&] { return progress_pixels() > first; }));
 
-  std::this_thread::sleep_for(14s);
+  // The stations of the recording heard again, in the call list saved every 20 s.
+  const fs::path calls_file = data_folder() / "callsigns.json";
+  const auto heard_again = [&] {
+    int heard = 0;
+    for (const auto& [call, entry] : load_calls(calls_file, playing_since)) {
+      heard += entry.last_seen > playing_since ? 1 : 0;
+    }
+    return heard;
+  };
+  EXPECT_TRUE(test::eventually([&] { return heard_again() > 0; }, test::RUN_LIMIT))
+      << test::read_file(calls_file);
   exit_by_the_file_menu();
-
-  const CallMap calls = load_calls(data_folder() / "callsigns.json", playing_since);
-  int heard_again = 0;
-  for (const auto& [call, entry] : calls) heard_again += entry.last_seen > playing_since ? 1 : 0;
-  EXPECT_GT(heard_again, 0) << test::read_file(data_folder() / "callsigns.json");
+  // And in the list saved at the exit.
+  EXPECT_GT(heard_again(), 0) << test::read_file(calls_file);
   const Settings saved = load_settings(data_folder());
   EXPECT_EQ(saved.last_recorded, file.string());
   EXPECT_EQ(saved.last_played, file.string());
@@ -192,10 +197,11 @@ TEST_F(ProgramWindows, TheHelpMenuOpensTheManualAndTheDataFolderInTheExplorer) {
   start();
   choose("Aiuto", "Manuale d'uso", true);
   const fs::path manual = fs::path(PROGRAM).parent_path() / "Manuale-KORALDEMIN.html";
-  ASSERT_TRUE(eventually([&] { return !test::read_file(explored).empty(); })) << run->report();
+  ASSERT_TRUE(test::eventually([&] { return !test::read_file(explored).empty(); }))
+      << run->report();
   choose("Aiuto", "Cartella dati", true);
   const std::string expected = manual.string() + "\n" + data_folder().string() + "\n";
-  EXPECT_TRUE(eventually([&] { return test::read_file(explored) == expected; }))
+  EXPECT_TRUE(test::eventually([&] { return test::read_file(explored) == expected; }))
       << test::read_file(explored);
   EXPECT_TRUE(fs::is_directory(data_folder()));
   exit_by_the_file_menu();

@@ -10,7 +10,9 @@
 #include <set>
 #include <thread>
 
+#include "support/eventually.hpp"
 #include "support/generated_locale.hpp"
+#include "support/gtk/gtk_dialogs.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/x11_tools.hpp"
@@ -57,52 +59,61 @@ class FileDialogsXvfb : public ::testing::Test {
     ASSERT_TRUE(dialogs_available());
   }
 
+  // A dialog shown on the screen, as the user answering it knows it.
+  struct Shown {
+    test::XWindowId window;
+    std::string title;
+  };
+
   // Answers the dialog of that title from another thread, as a user at the keyboard does, while
   // this thread is inside the dialog.
   template <class Dialog>
-  auto answered(const std::string& title, std::function<void(test::XWindowId)> answer,
+  auto answered(const std::string& title, std::function<void(const Shown&)> answer,
                 Dialog&& dialog) {
     std::thread user([&] {
-      const auto window = new_window(title);
-      if (!window) {
+      const std::optional<Shown> shown = new_dialog(title);
+      if (!shown) {
         ADD_FAILURE() << "no dialog " << title;
         return;
       }
-      // The chooser gives its name field the keyboard a moment after it is shown; keys typed
-      // before that go elsewhere in it.
-      std::this_thread::sleep_for(1s);
-      answer(*window);
+      answer(*shown);
     });
     auto result = dialog();
     user.join();
     return result;
   }
 
-  // A shown window of that title that no earlier step answered: the previous dialog of the
-  // same title may still be on its way out.
-  std::optional<test::XWindowId> new_window(const std::string& title) {
-    const auto limit = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < limit) {
+  // A shown window of that title that no earlier step answered (the previous dialog of the same
+  // title may still be on its way out), once the dialog has given its keys to one of its
+  // widgets: keys typed before that would go elsewhere in it.
+  std::optional<Shown> new_dialog(const std::string& title) {
+    std::optional<test::XWindowId> found;
+    test::eventually([&] {
       for (const test::XWindowId id : test::shown_windows(server_.display(), title)) {
-        if (answered_.insert(id).second) return id;
+        if (answered_.insert(id).second) found = id;
       }
-      std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
+      return found.has_value();
+    });
+    if (!found || !test::dialog_takes_keys(title)) return std::nullopt;
+    return Shown{*found, title};
   }
 
-  void type_path_and_enter(test::XWindowId window, const std::filesystem::path& path) {
-    EXPECT_TRUE(test::type_text(server_.display(), window, path.string()));
+  void press(const Shown& dialog, const std::string& key) {
+    EXPECT_TRUE(test::press_keys(server_.display(), dialog.window, {key}));
+  }
+
+  void type_path_and_enter(const Shown& dialog, const std::filesystem::path& path) {
+    EXPECT_TRUE(test::type_text(server_.display(), dialog.window, path.string()));
+    // The field completes what was typed after a pause of its own; a Return before that is
+    // lost.
     std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(test::press_keys(server_.display(), window, {"Return"}));
+    press(dialog, "Return");
   }
 
   // The name field holds the proposed name with its stem selected: all of it is typed over.
-  void replace_name_and_enter(test::XWindowId window, const std::filesystem::path& path) {
-    EXPECT_TRUE(test::press_keys(server_.display(), window, {"ctrl+a"}));
-    EXPECT_TRUE(test::type_text(server_.display(), window, path.string()));
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(test::press_keys(server_.display(), window, {"Return"}));
+  void replace_name_and_enter(const Shown& dialog, const std::filesystem::path& path) {
+    press(dialog, "ctrl+a");
+    type_path_and_enter(dialog, path);
   }
 
   std::set<test::XWindowId> answered_;
@@ -120,7 +131,7 @@ TEST_F(FileDialogsXvfb, AnOpenedFileIsThePathTheUserTypes) {
   const auto file = folder_.write("Registrazione 1.WAV", "RIFF");
   const FileFilter wav{"Registrazioni WAV", {"wav"}};
   const auto result = answered(
-      "Apri registrazione", [&](test::XWindowId w) { type_path_and_enter(w, file); },
+      "Apri registrazione", [&](const Shown& d) { type_path_and_enter(d, file); },
       [&] { return open_file_dialog("Apri registrazione", wav, folder_.path()); });
   EXPECT_EQ(result.outcome, DialogOutcome::Chosen);
   EXPECT_EQ(result.path, file);
@@ -129,8 +140,7 @@ TEST_F(FileDialogsXvfb, AnOpenedFileIsThePathTheUserTypes) {
 TEST_F(FileDialogsXvfb, EscapeCancels) {
   const FileFilter wav{"Registrazioni WAV", {"wav"}};
   const auto result = answered(
-      "Apri registrazione",
-      [&](test::XWindowId w) { EXPECT_TRUE(test::press_keys(server_.display(), w, {"Escape"})); },
+      "Apri registrazione", [&](const Shown& d) { press(d, "Escape"); },
       [&] { return open_file_dialog("Apri registrazione", wav); });
   EXPECT_EQ(result.outcome, DialogOutcome::Cancelled);
   EXPECT_TRUE(result.path.empty());
@@ -140,7 +150,7 @@ TEST_F(FileDialogsXvfb, AChosenFolder) {
   const auto folder = folder_ / "registrazioni";
   std::filesystem::create_directory(folder);
   const auto result = answered(
-      "Cartella delle registrazioni", [&](test::XWindowId w) { type_path_and_enter(w, folder); },
+      "Cartella delle registrazioni", [&](const Shown& d) { type_path_and_enter(d, folder); },
       [&] { return choose_folder_dialog("Cartella delle registrazioni", folder_.path()); });
   EXPECT_EQ(result.outcome, DialogOutcome::Chosen);
   EXPECT_EQ(result.path, folder);
@@ -153,7 +163,7 @@ TEST_F(FileDialogsXvfb, SavingOverAnExistingFileAsksAndReportsTheAnswer) {
   // A new name: nothing to ask.
   const auto fresh = answered(
       "Rinomina registrazione",
-      [&](test::XWindowId w) { replace_name_and_enter(w, folder_ / "nuova.wav"); },
+      [&](const Shown& d) { replace_name_and_enter(d, folder_ / "nuova.wav"); },
       [&] {
         return save_file_dialog("Rinomina registrazione", wav, "proposta.wav", folder_.path());
       });
@@ -164,11 +174,11 @@ TEST_F(FileDialogsXvfb, SavingOverAnExistingFileAsksAndReportsTheAnswer) {
   // The existing one, and the user agrees to replace it.
   const auto replaced = answered(
       "Rinomina registrazione",
-      [&](test::XWindowId w) {
-        replace_name_and_enter(w, existing);
-        const auto question = new_window("Sostituire il file?");
+      [&](const Shown& d) {
+        replace_name_and_enter(d, existing);
+        const auto question = new_dialog("Sostituire il file?");
         ASSERT_TRUE(question.has_value());
-        EXPECT_TRUE(test::press_keys(server_.display(), *question, {"alt+s"}));
+        press(*question, "alt+s");
       },
       [&] {
         return save_file_dialog("Rinomina registrazione", wav, "proposta.wav", folder_.path());
@@ -180,13 +190,15 @@ TEST_F(FileDialogsXvfb, SavingOverAnExistingFileAsksAndReportsTheAnswer) {
   // The existing one again, but the user declines and then gives up.
   const auto declined = answered(
       "Rinomina registrazione",
-      [&](test::XWindowId w) {
-        replace_name_and_enter(w, existing);
-        const auto question = new_window("Sostituire il file?");
+      [&](const Shown& d) {
+        replace_name_and_enter(d, existing);
+        const auto question = new_dialog("Sostituire il file?");
         ASSERT_TRUE(question.has_value());
-        EXPECT_TRUE(test::press_keys(server_.display(), *question, {"Escape"}));
-        std::this_thread::sleep_for(300ms);
-        EXPECT_TRUE(test::press_keys(server_.display(), w, {"Escape"}));
+        press(*question, "Escape");
+        // Back in the chooser once the question has gone.
+        EXPECT_TRUE(test::dialog_gone(question->title));
+        EXPECT_TRUE(test::dialog_takes_keys(d.title));
+        press(d, "Escape");
       },
       [&] {
         return save_file_dialog("Rinomina registrazione", wav, "proposta.wav", folder_.path());

@@ -13,7 +13,9 @@
 
 #include "platform/atomic_file.hpp"
 #include "platform/image/png.hpp"
+#include "support/eventually.hpp"
 #include "support/program_run.hpp"
+#include "support/program_window.hpp"
 #include "support/x11_tools.hpp"
 #include "support/xvfb_server.hpp"
 
@@ -23,6 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::ExitStatus;
 using test::ProgramRun;
+using test::ProgramWindow;
 using test::XvfbServer;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -65,13 +68,8 @@ std::size_t frame_count(const std::string& out) { return count_lines(out, "frame
 
 // Waits until the program has printed at least `n` lines starting with `start`.
 bool wait_for_lines(ProgramRun& run, const std::string& start, std::size_t n) {
-  const auto end = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < end) {
-    if (count_lines(run.out(), start) >= n) return true;
-    if (!run.running()) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
+  test::eventually([&] { return count_lines(run.out(), start) >= n || !run.running(); });
+  return count_lines(run.out(), start) >= n;
 }
 
 // The lines starting with `start` that come after the first one starting with `after`.
@@ -98,18 +96,17 @@ class WindowShellXvfb : public ::testing::Test {
   }
 
   // The probe's window once its first frame is drawn.
-  test::XWindowId window_of(ProgramRun& run, const std::string& title = "Shell probe") {
-    EXPECT_TRUE(run.wait_for_output("frame 1 ")) << run.report();
-    const auto window = test::find_window(display(), title);
+  ProgramWindow window_of(ProgramRun& run, const std::string& title = "Shell probe") {
+    const std::optional<ProgramWindow> window = ProgramWindow::find(run, display(), title);
     EXPECT_TRUE(window.has_value()) << run.report();
-    return window.value_or(0);
+    return window.value_or(ProgramWindow(run, display(), 0));
   }
 
   // Closes the window as a window manager does and checks the program's ordered exit.
-  void close_and_expect_clean_exit(ProgramRun& run, test::XWindowId window) {
-    ASSERT_TRUE(test::close_window_like_wm(display(), window));
-    const ExitStatus status = run.wait(60s);
-    EXPECT_TRUE(status.exited_with(0)) << status.describe() << "\n" << run.report();
+  void close_and_expect_clean_exit(const ProgramWindow& window) {
+    ASSERT_TRUE(window.close_like_wm());
+    const ExitStatus status = window.run().wait();
+    EXPECT_TRUE(status.exited_with(0)) << status.describe() << "\n" << window.run().report();
   }
 
   const std::string& display() const { return server_.display(); }
@@ -120,7 +117,7 @@ class WindowShellXvfb : public ::testing::Test {
 TEST_F(WindowShellXvfb, OpensWithItsTitleSizeAndNameAndClosesInOrderWhenTheManagerAsks) {
   auto run = start_probe({"--title", "Prova finestra", "--size", "700x450", "--repaint", "30"});
   const auto window = window_of(*run, "Prova finestra");
-  const auto info = test::window_info(display(), window);
+  const auto info = window.info();
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->width, 700);
   EXPECT_EQ(info->height, 450);
@@ -132,7 +129,7 @@ TEST_F(WindowShellXvfb, OpensWithItsTitleSizeAndNameAndClosesInOrderWhenTheManag
   // Nothing is pressed before the first frame.
   EXPECT_THAT(run->out(), HasSubstr("factory keys=0"));
 
-  close_and_expect_clean_exit(*run, window);
+  close_and_expect_clean_exit(window);
   const auto lines = lines_of(run->out());
   const auto exit_call = line_index(lines, "on_exit");
   const auto dropped = line_index(lines, "dropped");
@@ -147,16 +144,18 @@ TEST_F(WindowShellXvfb, EveryPressReachesOneFrameWithTheModifiersOfItsMoment) {
   auto run = start_probe({"--repaint", "30"});
   const auto window = window_of(*run);
   // A press and its release at once, within one poll of events.
-  ASSERT_TRUE(test::press_keys(display(), window, {"Up"}));
+  ASSERT_TRUE(window.press_keys({"Up"}));
   // Ctrl down and up around the key within one poll: the held state is gone when the frame
   // runs, the press keeps it.
-  ASSERT_TRUE(test::press_key_with(display(), window, "ctrl", "Up"));
-  ASSERT_TRUE(test::press_key_with(display(), window, "ctrl", "Up"));
+  ASSERT_TRUE(window.press_key_with("ctrl", "Up"));
+  ASSERT_TRUE(window.press_key_with("ctrl", "Up"));
+  // Several presses may come in one frame: each is handed on.
   ASSERT_TRUE(test::press_keys(
-      display(), window,
+      display(), window.id(),
       {"Prior", "Next", "Home", "End", "Left", "Right", "Down", "f", "shift+f", "ctrl+f", "KP_Add",
        "KP_Subtract", "minus", "equal", "plus", "a", "Return"}));
-  close_and_expect_clean_exit(*run, window);
+  ASSERT_TRUE(run->settle());
+  close_and_expect_clean_exit(window);
   EXPECT_THAT(key_lines(run->out()),
               ElementsAre("Up ctrl=0 shift=0 repeat=0", "Up ctrl=1 shift=0 repeat=0",
                           "Up ctrl=1 shift=0 repeat=0", "PageUp ctrl=0 shift=0 repeat=0",
@@ -184,15 +183,11 @@ std::vector<std::string> mouse_lines(const std::string& out) {
 TEST_F(WindowShellXvfb, ClicksAndWheelNotchesReachTheToolkitAtTheirPlace) {
   auto run = start_probe({"--repaint", "30"});
   const auto window = window_of(*run);
-  ASSERT_TRUE(test::click(display(), window, 100, 50));
-  std::this_thread::sleep_for(200ms);
-  ASSERT_TRUE(test::click(display(), window, 600, 380, 3));
-  std::this_thread::sleep_for(200ms);
-  ASSERT_TRUE(test::wheel(display(), window, 320, 200, 1));
-  std::this_thread::sleep_for(200ms);
-  ASSERT_TRUE(test::wheel(display(), window, 320, 200, -1));
-  std::this_thread::sleep_for(200ms);
-  close_and_expect_clean_exit(*run, window);
+  ASSERT_TRUE(window.click(100, 50));
+  ASSERT_TRUE(window.click(600, 380, 3));
+  ASSERT_TRUE(window.wheel(320, 200, 1));
+  ASSERT_TRUE(window.wheel(320, 200, -1));
+  close_and_expect_clean_exit(window);
   EXPECT_THAT(mouse_lines(run->out()),
               ElementsAre("click 0 at 100,50", "click 1 at 600,380", "wheel 1", "wheel -1"))
       << run->report();
@@ -201,8 +196,11 @@ TEST_F(WindowShellXvfb, ClicksAndWheelNotchesReachTheToolkitAtTheirPlace) {
 TEST_F(WindowShellXvfb, AHeldKeyRepeats) {
   auto run = start_probe({"--repaint", "30"});
   const auto window = window_of(*run);
-  ASSERT_TRUE(test::hold_key(display(), window, "Down", 1500ms));
-  close_and_expect_clean_exit(*run, window);
+  // Held until the server's auto-repeat has come in.
+  ASSERT_TRUE(window.key_down("Down"));
+  EXPECT_TRUE(run->wait_for_output("repeat=1")) << run->report();
+  ASSERT_TRUE(window.key_up("Down"));
+  close_and_expect_clean_exit(window);
   const auto keys = key_lines(run->out());
   ASSERT_GE(keys.size(), 2u) << run->report();
   EXPECT_EQ(keys.front(), "Down ctrl=0 shift=0 repeat=0");
@@ -219,9 +217,8 @@ TEST_F(WindowShellXvfb, PlusAndMinusFollowAnItalianKeyboard) {
   const auto window = window_of(*run);
   // "+" and "-" have keys of their own there, "ì" sits where a US keyboard has "=", and "*" is
   // Shift and "+".
-  ASSERT_TRUE(
-      test::press_keys(display(), window, {"plus", "minus", "igrave", "KP_Add", "asterisk"}));
-  close_and_expect_clean_exit(*run, window);
+  ASSERT_TRUE(window.press_keys({"plus", "minus", "igrave", "KP_Add", "asterisk"}));
+  close_and_expect_clean_exit(window);
   EXPECT_THAT(key_lines(run->out()),
               ElementsAre("Plus ctrl=0 shift=0 repeat=0", "Minus ctrl=0 shift=0 repeat=0",
                           "Plus ctrl=0 shift=0 repeat=0", "Plus ctrl=0 shift=1 repeat=0"))
@@ -232,19 +229,22 @@ TEST_F(WindowShellXvfb, FramesComeWithoutInputOnlyWhenTheApplicationAsks) {
   auto asking = start_probe({"--repaint", "40"});
   EXPECT_TRUE(asking->wait_for_output("frame 30 ")) << asking->report();
 
-  // The other probe asks for nothing: once the window has settled it waits for input, and a key
-  // gives it its next frame.
+  // The other probe asks for nothing: once the events of its opening are handled it draws
+  // nothing more (it stays still for a while), and a key gives it its next frame.
   auto waiting = start_probe({"--title", "Attesa"});
   const auto window = window_of(*waiting, "Attesa");
-  std::this_thread::sleep_for(1500ms);
-  const std::size_t settled = frame_count(waiting->out());
-  std::this_thread::sleep_for(1500ms);
+  std::uint64_t settled = 0;
+  EXPECT_TRUE(test::eventually([&] {
+    settled = waiting->frames();
+    std::this_thread::sleep_for(1500ms);
+    return waiting->frames() == settled;
+  })) << waiting->report();
   EXPECT_EQ(frame_count(waiting->out()), settled) << waiting->report();
-  ASSERT_TRUE(test::press_keys(display(), window, {"Home"}));
+  ASSERT_TRUE(test::press_keys(display(), window.id(), {"Home"}));
   EXPECT_TRUE(waiting->wait_for_output("key Home")) << waiting->report();
-  EXPECT_GT(frame_count(waiting->out()), settled);
-  close_and_expect_clean_exit(*waiting, window);
-  close_and_expect_clean_exit(*asking, test::find_window(display(), "Shell probe").value_or(0));
+  EXPECT_GT(waiting->frames(), settled);
+  close_and_expect_clean_exit(window);
+  close_and_expect_clean_exit(window_of(*asking));
 }
 
 // A window taken off the screen draws nothing, however often the application asks, and draws
@@ -257,7 +257,7 @@ TEST_F(WindowShellXvfb, NothingIsDrawnWhileTheWindowIsOffTheScreen) {
     auto run = start_probe(args);
     const auto window = window_of(*run);
     ASSERT_TRUE(run->wait_for_output("frame 3 ")) << run->report();
-    const std::string id = std::to_string(window);
+    const std::string id = std::to_string(window.id());
     ASSERT_TRUE(test::xdotool(display(), {"windowunmap", id}));
     if (draw_while_hidden) {
       const std::size_t frames = frame_count(run->out());
@@ -270,7 +270,9 @@ TEST_F(WindowShellXvfb, NothingIsDrawnWhileTheWindowIsOffTheScreen) {
     ASSERT_TRUE(test::xdotool(display(), {"windowmap", "--sync", id}));
     const std::size_t frames = frame_count(run->out());
     EXPECT_TRUE(wait_for_lines(*run, "frame ", frames + 3)) << run->report();
-    close_and_expect_clean_exit(*run, window);
+    close_and_expect_clean_exit(window);
+    // The frames reported to the tests are those drawn.
+    EXPECT_EQ(run->frames(), frame_count(run->out()));
   }
 }
 
@@ -299,7 +301,7 @@ TEST_F(WindowShellXvfb, TheCaptureIsTheDrawnWindowRowsFromTheTopDeliveredAtTheNe
   ASSERT_TRUE(image.ok()) << image.error();
   ASSERT_EQ(image->width, 640u);
   ASSERT_EQ(image->height, 400u);
-  const auto screen = test::grab_window(display(), window);
+  const auto screen = window.grab();
   ASSERT_TRUE(screen.has_value());
 
   struct Spot {
@@ -321,13 +323,14 @@ TEST_F(WindowShellXvfb, TheCaptureIsTheDrawnWindowRowsFromTheTopDeliveredAtTheNe
         << "capture at " << s.x << "," << s.y;
     EXPECT_EQ(test::pixel_at(*screen, s.x, s.y), s.rgba) << "screen at " << s.x << "," << s.y;
   }
-  close_and_expect_clean_exit(*run, window);
+  close_and_expect_clean_exit(window);
 }
 
 TEST_F(WindowShellXvfb, TheCloseRequestEndsTheRunAfterItsFrame) {
   auto run = start_probe({"--repaint", "30", "--close-frame", "4"});
-  const ExitStatus status = run->wait(60s);
+  const ExitStatus status = run->wait();
   EXPECT_TRUE(status.exited_with(0)) << status.describe() << "\n" << run->report();
+  EXPECT_EQ(run->frames(), 4u);
   const auto lines = lines_of(run->out());
   EXPECT_EQ(line_index(lines, "frame 5 "), lines.size()) << run->report();
   EXPECT_LT(line_index(lines, "close requested"), line_index(lines, "on_exit frames=4"));
@@ -338,24 +341,22 @@ TEST_F(WindowShellXvfb, TheCloseRequestEndsTheRunAfterItsFrame) {
 
 TEST_F(WindowShellXvfb, LevelChangesOnABareServerLeaveTheWindowWorking) {
   auto run = start_probe({"--repaint", "30", "--change-level", "bottom", "--close-frame", "8"});
-  EXPECT_TRUE(run->wait(60s).exited_with(0)) << run->report();
+  EXPECT_TRUE(run->wait().exited_with(0)) << run->report();
   EXPECT_THAT(run->out(), HasSubstr("level changed"));
   auto top = start_probe(
       {"--repaint", "30", "--level", "top", "--change-level", "normal", "--close-frame", "8"});
-  EXPECT_TRUE(top->wait(60s).exited_with(0)) << top->report();
+  EXPECT_TRUE(top->wait().exited_with(0)) << top->report();
 }
 
 // Polls until the window's states are `expected`; gives the last states seen.
-std::vector<std::string> wait_for_states(const std::string& display, test::XWindowId window,
+std::vector<std::string> wait_for_states(const ProgramWindow& window,
                                          const std::vector<std::string>& expected) {
   std::vector<std::string> states;
-  const auto end = std::chrono::steady_clock::now() + 20s;
-  while (std::chrono::steady_clock::now() < end) {
-    states = test::window_states(display, window);
+  test::eventually([&] {
+    states = test::window_states(window.display(), window.id());
     std::sort(states.begin(), states.end());
-    if (states == expected) break;
-    std::this_thread::sleep_for(20ms);
-  }
+    return states == expected;
+  });
   return states;
 }
 
@@ -388,14 +389,14 @@ TEST_F(WindowShellWithManager, TheLevelsBecomeTheManagersStatesAtOpeningAndLater
     auto run = start_probe({"--repaint", "30", "--level", c.opening, "--change-level", c.later,
                             "--level-frame", "1000000"});
     const auto window = window_of(*run);
-    EXPECT_EQ(wait_for_states(display(), window, c.at_opening), c.at_opening);
+    EXPECT_EQ(wait_for_states(window, c.at_opening), c.at_opening);
     run.reset();
     auto changing = start_probe({"--repaint", "30", "--level", c.opening, "--change-level", c.later,
                                  "--level-frame", "10"});
     const auto changed = window_of(*changing);
     ASSERT_TRUE(changing->wait_for_output("level changed")) << changing->report();
-    EXPECT_EQ(wait_for_states(display(), changed, c.after_change), c.after_change);
-    close_and_expect_clean_exit(*changing, changed);
+    EXPECT_EQ(wait_for_states(changed, c.after_change), c.after_change);
+    close_and_expect_clean_exit(changed);
   }
 }
 
@@ -403,14 +404,14 @@ TEST_F(WindowShellWithManager, AMinimisedWindowDrawsNothingUntilItIsRestored) {
   auto run = start_probe({"--repaint", "30"});
   const auto window = window_of(*run);
   ASSERT_TRUE(run->wait_for_output("frame 3 ")) << run->report();
-  const std::string id = std::to_string(window);
+  const std::string id = std::to_string(window.id());
   ASSERT_TRUE(test::xdotool(display(), {"windowminimize", "--sync", id}));
   ASSERT_TRUE(wait_for_lines(*run, "hidden ", 20)) << run->report();
   EXPECT_EQ(lines_after(run->out(), "hidden ", "frame "), 0u) << run->report();
   ASSERT_TRUE(test::xdotool(display(), {"windowactivate", "--sync", id}));
   const std::size_t frames = frame_count(run->out());
   EXPECT_TRUE(wait_for_lines(*run, "frame ", frames + 3)) << run->report();
-  close_and_expect_clean_exit(*run, window);
+  close_and_expect_clean_exit(window);
 }
 
 // A window opened without focus, while another one has it: a window manager gives a new window
@@ -418,22 +419,22 @@ TEST_F(WindowShellWithManager, AMinimisedWindowDrawsNothingUntilItIsRestored) {
 TEST_F(WindowShellWithManager, AWindowOpenedWithoutFocusLeavesItWhereItWas) {
   auto other = start_probe({"--repaint", "30", "--title", "Other"});
   const auto other_window = window_of(*other, "Other");
-  ASSERT_TRUE(test::focus_window(display(), other_window));
-  ASSERT_EQ(test::focused_window(display()), other_window);
+  ASSERT_TRUE(test::focus_window(display(), other_window.id()));
+  ASSERT_EQ(test::focused_window(display()), other_window.id());
 
   auto quiet = start_probe({"--repaint", "30", "--no-focus"});
   const auto quiet_window = window_of(*quiet);
   // Many frames after the manager took the window in: its decision has long been made.
   ASSERT_TRUE(quiet->wait_for_output("frame 30 ")) << quiet->report();
-  EXPECT_EQ(test::focused_window(display()), other_window);
-  close_and_expect_clean_exit(*quiet, quiet_window);
-  close_and_expect_clean_exit(*other, other_window);
+  EXPECT_EQ(test::focused_window(display()), other_window.id());
+  close_and_expect_clean_exit(quiet_window);
+  close_and_expect_clean_exit(other_window);
 }
 
 TEST(WindowShell, WithoutADisplayTheRunFailsAtOnceWithTheShellsDescription) {
   ProgramRun run(PROBE, {}, test::ProgramSurroundings{});
   ASSERT_TRUE(run.started());
-  const ExitStatus status = run.wait(30s);
+  const ExitStatus status = run.wait();
   EXPECT_TRUE(status.exited_with(1)) << status.describe() << "\n" << run.report();
   EXPECT_THAT(run.err(), StartsWith("Error: "));
   EXPECT_THAT(run.err(), HasSubstr("DISPLAY"));

@@ -13,6 +13,7 @@
 
 #include "support/gui/fake_shell.hpp"
 #include "support/gui/screen.hpp"
+#include "support/program_window.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app.hpp"
 #include "ui/frame.hpp"
@@ -48,6 +49,14 @@ class Twin {
     set_mouse(-100.0f, -100.0f, false);
     frames(2);
     return at;
+  }
+
+  // The same click in the twin and on the program's window, at the place the twin drew it; true
+  // once the program's frames have taken it in.
+  bool click_in_both(const ProgramWindow& program, std::string_view text,
+                     std::string_view window) {
+    const TextOnScreen at = click(text, window);
+    return program.click(static_cast<int>(at.cx()), static_cast<int>(at.cy()));
   }
 
   // A click beside every window: an open menu closes.

@@ -5,17 +5,17 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "app/settings.hpp"
 #include "demo/demo_band.hpp"
 #include "platform/image/png.hpp"
+#include "support/eventually.hpp"
 #include "support/program_run.hpp"
+#include "support/program_window.hpp"
 #include "support/pulse_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/x11_tools.hpp"
@@ -24,7 +24,6 @@
 namespace koral {
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr const char* PROGRAM = KORALDEMIN_PROGRAM;
@@ -191,7 +190,7 @@ class CentralPanelWindow : public testing::Test {
     ASSERT_TRUE(xvfb.ready()) << xvfb.log();
     ASSERT_TRUE(pulse.ready()) << pulse.log();
     // The pointer away from the window, so that it draws no line of its own.
-    ASSERT_TRUE(test::xdotool(xvfb.display(), {"mousemove", "1590", "990"}));
+    ASSERT_TRUE(test::move_pointer_away(xvfb.display()));
   }
 
   fs::path data_folder() const { return data / "KORALDEMIN"; }
@@ -206,31 +205,30 @@ class CentralPanelWindow : public testing::Test {
     run = std::make_unique<test::ProgramRun>(PROGRAM, args, around);
     ASSERT_TRUE(run->started());
     if (!args.empty()) return;
-    window = test::find_window(xvfb.display(), "KORALDEMIN");
+    window = test::ProgramWindow::find(*run, xvfb.display(), "KORALDEMIN");
     ASSERT_TRUE(window.has_value()) << run->report();
   }
 
   // A picture of the window once the labels of verified stations are up.
   std::optional<RgbaImage> picture_with_labels(const Theme& theme) {
-    const auto limit = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < limit) {
-      std::optional<RgbaImage> image = test::grab_window(xvfb.display(), *window);
-      if (image) {
-        const Panel p = find_panel(*image, theme);
-        for (const double y : p.circles) {
-          const Rgb c = at(*image, LABEL_BOX_X, static_cast<int>(y));
-          if (p.found() && (c == theme.box_cq || c == theme.box_other)) return image;
-        }
-      }
-      std::this_thread::sleep_for(500ms);
-    }
-    return std::nullopt;
+    std::optional<RgbaImage> image;
+    const bool labelled = test::eventually(
+        [&] {
+          image = window->grab();
+          if (!image) return false;
+          const Panel p = find_panel(*image, theme);
+          return p.found() && std::any_of(p.circles.begin(), p.circles.end(), [&](double y) {
+                   const Rgb c = at(*image, LABEL_BOX_X, static_cast<int>(y));
+                   return c == theme.box_cq || c == theme.box_other;
+                 });
+        },
+        test::RUN_LIMIT);
+    return labelled ? image : std::nullopt;
   }
 
   void close_and_wait() {
-    std::this_thread::sleep_for(300ms);  // the last input's frames
-    ASSERT_TRUE(test::close_window_like_wm(xvfb.display(), *window));
-    const test::ExitStatus status = run->wait(60s);
+    ASSERT_TRUE(window->close_like_wm());
+    const test::ExitStatus status = run->wait();
     ASSERT_TRUE(status.exited_with(0)) << status.describe() << run->report();
   }
 
@@ -244,13 +242,13 @@ class CentralPanelWindow : public testing::Test {
   test::PulseServer pulse{{test::NullSink{.name = "out", .description = "Uscita"}}};
   test::TempDir data;
   std::unique_ptr<test::ProgramRun> run;
-  std::optional<test::XWindowId> window;
+  std::optional<test::ProgramWindow> window;
 };
 
 TEST_F(CentralPanelWindow, TheScreenshotShowsThePanelInTheDarkTheme) {
   const fs::path shot = data / "shot.png";
   start(std::nullopt, {"--screenshot", shot.string()});
-  const test::ExitStatus status = run->wait(120s);
+  const test::ExitStatus status = run->wait(test::RUN_LIMIT);
   ASSERT_TRUE(status.exited_with(0)) << status.describe() << run->report();
   const std::string bytes = test::read_file(shot);
   const Result<RgbaImage> image = decode_png(std::span<const std::uint8_t>(
@@ -313,7 +311,7 @@ TEST_F(CentralPanelWindow, AClickNearAStationTunesExactlyToIt) {
   const double pointer_hz = f_of(click_y);
   ASSERT_GE(std::fabs(pointer_hz - *carrier), 15.0);
   ASSERT_LE(std::fabs(pointer_hz - *carrier), 30.0);
-  ASSERT_TRUE(test::click(xvfb.display(), *window, 400, click_y));
+  ASSERT_TRUE(window->click(400, click_y));
   close_and_wait();
   const Settings saved = load_settings(data_folder());
   // Tuned to a decoder, not to the pointer: a decoder's frequency is its own, not one of the
@@ -327,7 +325,7 @@ TEST_F(CentralPanelWindow, ALockedReceiveFrequencyStaysWhereItIs) {
   const std::optional<RgbaImage> image = picture_with_labels(DARK);
   ASSERT_TRUE(image.has_value()) << run->report();
   const Panel p = find_panel(*image, DARK);
-  ASSERT_TRUE(test::click(xvfb.display(), *window, 400, p.rx() + 60));
+  ASSERT_TRUE(window->click(400, p.rx() + 60));
   close_and_wait();
   const Settings saved = load_settings(data_folder());
   EXPECT_EQ(saved.rx_hz, stored().rx_hz);
@@ -340,13 +338,11 @@ TEST_F(CentralPanelWindow, TheWheelOnTheScaleWidensTheFilterAndCtrlWheelZooms) {
   ASSERT_TRUE(image.has_value()) << run->report();
   const Panel p = find_panel(*image, DARK);
   const int y = p.rx() + 80;
-  ASSERT_TRUE(test::wheel(xvfb.display(), *window, WR + 40, y, 1));
-  std::this_thread::sleep_for(200ms);
-  ASSERT_TRUE(test::focus_window(xvfb.display(), *window));
-  const std::string id = std::to_string(*window);
-  ASSERT_TRUE(test::xdotool(xvfb.display(),
-                            {"keydown", "ctrl", "sleep", "0.2", "mousemove", "--window", id, "400",
-                             std::to_string(y), "click", "4", "sleep", "0.2", "keyup", "ctrl"}));
+  ASSERT_TRUE(window->wheel(WR + 40, y, 1));
+  // Ctrl held in the frames before the notch, with it and after it.
+  ASSERT_TRUE(window->key_down("ctrl"));
+  ASSERT_TRUE(window->wheel(400, y, 1));
+  ASSERT_TRUE(window->key_up("ctrl"));
   close_and_wait();
   const Settings saved = load_settings(data_folder());
   EXPECT_EQ(saved.filter_bw, 337.5f);

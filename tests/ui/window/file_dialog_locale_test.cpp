@@ -2,19 +2,16 @@
 // Italian locale: the dialog speaks Italian, the chosen library reaches the edit copy, and
 // afterwards the interface still writes its numbers with a decimal point.
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <chrono>
 #include <clocale>
-#include <cstdio>
-#include <future>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/generated_locale.hpp"
+#include "support/gtk/gtk_dialogs.hpp"
 #include "support/gui/screen.hpp"
 #include "support/scoped_env.hpp"
 #include "support/x11_tools.hpp"
@@ -28,48 +25,6 @@ namespace koral {
 namespace {
 
 using namespace std::chrono_literals;
-
-void collect_texts(GtkWidget* widget, std::vector<std::string>& texts) {
-  if (GTK_IS_LABEL(widget)) texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
-  if (GTK_IS_TREE_VIEW(widget)) {
-    GList* columns = gtk_tree_view_get_columns(GTK_TREE_VIEW(widget));
-    for (GList* c = columns; c != nullptr; c = c->next) {
-      const char* title = gtk_tree_view_column_get_title(GTK_TREE_VIEW_COLUMN(c->data));
-      if (title != nullptr) texts.emplace_back(title);
-    }
-    g_list_free(columns);
-  }
-  if (GTK_IS_CONTAINER(widget)) {
-    gtk_container_forall(
-        GTK_CONTAINER(widget),
-        [](GtkWidget* child, gpointer data) {
-          collect_texts(child, *static_cast<std::vector<std::string>*>(data));
-        },
-        &texts);
-  }
-}
-
-// The texts the toolkit's windows show (labels, list headings), read on the toolkit's own
-// thread, which runs the open dialog, as a user reads them on the screen.
-std::vector<std::string> dialog_texts() {
-  using Answer = std::promise<std::vector<std::string>>;
-  auto answer = std::make_shared<Answer>();
-  std::future<std::vector<std::string>> texts = answer->get_future();
-  g_idle_add(
-      [](gpointer data) -> gboolean {
-        const std::unique_ptr<std::shared_ptr<Answer>> held(
-            static_cast<std::shared_ptr<Answer>*>(data));
-        std::vector<std::string> found;
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* w = windows; w != nullptr; w = w->next) collect_texts(GTK_WIDGET(w->data), found);
-        g_list_free(windows);
-        (*held)->set_value(std::move(found));
-        return G_SOURCE_REMOVE;
-      },
-      new std::shared_ptr<Answer>(answer));
-  if (texts.wait_for(20s) != std::future_status::ready) return {};
-  return texts.get();
-}
 
 bool has(const std::vector<std::string>& texts, std::string_view text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
@@ -120,10 +75,13 @@ TEST(FileDialogLocale, TheDialogSpeaksItalianTheLibraryIsChosenAndNumbersKeepThe
       return;
     }
     // The places and the file list's headings in the user's language.
-    const std::vector<std::string> texts = dialog_texts();
+    const std::vector<std::string> texts = test::dialog_texts();
     EXPECT_TRUE(has(texts, "Altre posizioni"));
     EXPECT_TRUE(has(texts, "Nome"));
     EXPECT_FALSE(has(texts, "Other Locations"));
+    // Keys once the dialog has given them to one of its widgets. The field completes what was
+    // typed after a pause of its own; a Return before that is lost.
+    EXPECT_TRUE(test::dialog_takes_keys("Apri"));
     EXPECT_TRUE(test::type_text(xvfb.display(), *dialog, library.string()));
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(test::press_keys(xvfb.display(), *dialog, {"Return"}));

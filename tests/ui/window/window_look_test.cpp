@@ -5,25 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "app/settings.hpp"
 #include "support/gui/gui_input.hpp"
 #include "support/gui/twin.hpp"
 #include "support/program_run.hpp"
+#include "support/program_window.hpp"
 #include "support/pulse_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/x11_tools.hpp"
 #include "support/xvfb_server.hpp"
+#include "ui/central/layout.hpp"
 #include "ui/widgets.hpp"
 
 namespace koral {
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr const char* PROGRAM = KORALDEMIN_PROGRAM;
@@ -41,7 +40,7 @@ class WindowLook : public testing::TestWithParam<bool> {
   void SetUp() override {
     ASSERT_TRUE(xvfb.ready()) << xvfb.log();
     ASSERT_TRUE(pulse.ready()) << pulse.log();
-    ASSERT_TRUE(test::xdotool(xvfb.display(), {"mousemove", "1590", "990"}));
+    ASSERT_TRUE(test::move_pointer_away(xvfb.display()));
   }
 
   bool dark() const { return GetParam(); }
@@ -57,24 +56,21 @@ class WindowLook : public testing::TestWithParam<bool> {
     around.env_set = {"APPDATA=" + data.path().string()};
     run = std::make_unique<test::ProgramRun>(PROGRAM, std::vector<std::string>{}, around);
     ASSERT_TRUE(run->started());
-    window = test::find_window(xvfb.display(), "KORALDEMIN");
+    window = test::ProgramWindow::find(*run, xvfb.display(), "KORALDEMIN");
     ASSERT_TRUE(window.has_value()) << run->report();
-    std::this_thread::sleep_for(1s);  // the first frames
+    ASSERT_TRUE(run->settle());  // the first frames, as the twin has had them
     grab();
   }
 
   void grab() {
-    picture = test::grab_window(xvfb.display(), *window);
+    picture = window->grab();
     ASSERT_TRUE(picture.has_value());
   }
 
-  // The same click in the twin and on the program's window.
+  // The same click in the twin and on the program's window, then the pointer away from it.
   void click(std::string_view text, std::string_view in) {
-    const test::TextOnScreen t = twin.click(text, in);
-    ASSERT_TRUE(
-        test::click(xvfb.display(), *window, static_cast<int>(t.cx()), static_cast<int>(t.cy())));
-    ASSERT_TRUE(test::xdotool(xvfb.display(), {"mousemove", "1590", "990"}));
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(twin.click_in_both(*window, text, in)) << run->report();
+    ASSERT_TRUE(window->move_mouse_away());
   }
 
   Rgb at(int x, int y) const {
@@ -101,7 +97,7 @@ class WindowLook : public testing::TestWithParam<bool> {
   test::TempDir data;
   test::Twin twin;
   std::unique_ptr<test::ProgramRun> run;
-  std::optional<test::XWindowId> window;
+  std::optional<test::ProgramWindow> window;
   std::optional<RgbaImage> picture;
 };
 
@@ -155,7 +151,7 @@ TEST_P(WindowLook, AWindowOverTheWaterfallHidesItWhole) {
   const ImVec2 content = test::content_start("Informazioni");
   const int x0 = static_cast<int>(content.x) + 140;
   const int y0 = static_cast<int>(content.y) + 30;
-  ASSERT_LT(x0 + 40, 1360 - 446);  // over the waterfall
+  ASSERT_LT(x0 + 40, test::Twin::WIDTH - RIGHT_OF_WATERFALL);  // over the waterfall
   const Rgb background = at(x0, y0);
   int others = 0;
   for (int y = y0; y < y0 + 40; ++y) {

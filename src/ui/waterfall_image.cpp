@@ -11,20 +11,6 @@ namespace koral {
 
 namespace {
 
-struct ColourStop {
-  float position;
-  float r, g, b;
-};
-
-constexpr std::array<ColourStop, 6> COLOUR_STOPS{{
-    {0.0f, 4, 6, 28},
-    {0.25f, 10, 40, 140},
-    {0.5f, 20, 170, 220},
-    {0.7f, 140, 230, 150},
-    {0.85f, 255, 235, 70},
-    {1.0f, 255, 255, 255},
-}};
-
 constexpr auto OVERVIEW_PERIOD = std::chrono::milliseconds(120);
 
 // Comparisons fail for NaN, so it stays NaN here and fits no pair of stops below.

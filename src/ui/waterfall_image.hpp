@@ -23,6 +23,22 @@ namespace koral {
 // 256 opaque colours, one per waterfall pixel byte.
 using Palette = std::array<Colour, 256>;
 
+// The palette's path: from the weakest level (position 0) to the strongest (1), straight
+// between these colours.
+struct ColourStop {
+  float position;
+  float r, g, b;
+};
+
+inline constexpr std::array<ColourStop, 6> COLOUR_STOPS{{
+    {0.0f, 4, 6, 28},
+    {0.25f, 10, 40, 140},
+    {0.5f, 20, 170, 220},
+    {0.7f, 140, 230, 150},
+    {0.85f, 255, 235, 70},
+    {1.0f, 255, 255, 255},
+}};
+
 inline constexpr Colour NO_BIN_COLOUR = rgb(40, 40, 46);  // a pixel row outside the slice
 inline constexpr Colour NO_ROW_COLOUR = rgb(4, 6, 28);    // a column older than the ring's rows
 

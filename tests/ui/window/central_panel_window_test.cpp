@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/settings.hpp"
+#include "app/start_up.hpp"
 #include "demo/demo_band.hpp"
 #include "platform/image/png.hpp"
 #include "support/eventually.hpp"
@@ -20,6 +21,10 @@
 #include "support/temp_dir.hpp"
 #include "support/x11_tools.hpp"
 #include "support/xvfb_server.hpp"
+#include "ui/central/labels.hpp"
+#include "ui/central/layout.hpp"
+#include "ui/central/look.hpp"
+#include "ui/waterfall_image.hpp"
 
 namespace koral {
 namespace {
@@ -28,14 +33,41 @@ namespace fs = std::filesystem;
 
 constexpr const char* PROGRAM = KORALDEMIN_PROGRAM;
 
-// Columns of the panel in the 1360-point window.
-constexpr int X1 = 1360;
-constexpr int WR = X1 - 446;           // the waterfall's right edge
-constexpr int CIRCLES_X = X1 - 362;    // the decoders' circles
-constexpr int LABEL_BOX_X = X1 - 347;  // inside a label box, left of its text
-constexpr int STRIP_X = X1 - 5;        // inside the strip, right of its caption's text
-
 using Rgb = std::array<std::uint8_t, 3>;
+
+Rgb rgb_of(Colour c) {
+  return {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+          static_cast<std::uint8_t>((c >> 16) & 0xFF)};
+}
+
+// The window's width, which the panel spans.
+const int WIDTH = main_window_options(false).width;
+
+// The pixel columns where the panel is looked at, from its layout in the window.
+struct Columns {
+  int waterfall_right;
+  int marker;        // inside the receive marker's box, and the scale's background around it
+  int circles;       // the decoders' circles' centres
+  int label_box;     // inside a label's box, left of its text
+  int label_column;  // the label column right of every label
+  int separator;
+  int strip;  // inside the strip, right of its caption's text
+};
+
+Columns columns() {
+  const CentralLayout g =
+      central_layout(Rect{0.0f, 0.0f, static_cast<float>(WIDTH), 1.0f}, 0.0, 1.0, Slice{});
+  const auto at = [](float x) { return static_cast<int>(x); };
+  return Columns{
+      .waterfall_right = at(g.waterfall.x1),
+      .marker = at((g.scale_columns.passband_x0 + g.scale_columns.passband_x1) / 2.0f),
+      .circles = at(g.label_columns.circle_x),
+      .label_box = at((g.label_columns.box_x + g.label_columns.text_x) / 2.0f),
+      .label_column = at(g.labels.x1) - 8,
+      .separator = at((g.separator.x0 + g.separator.x1) / 2.0f),
+      .strip = at(g.strip.x1) - 5};
+}
+const Columns COLUMNS = columns();
 
 Rgb at(const RgbaImage& image, int x, int y) {
   const auto p =
@@ -48,6 +80,7 @@ std::string text(Rgb c) {
          ")";
 }
 
+// The panel's opaque colours in one theme.
 struct Theme {
   bool dark;
   Rgb scale;
@@ -55,35 +88,45 @@ struct Theme {
   Rgb separator;
   Rgb box_cq;
   Rgb box_other;
-};
-constexpr Theme DARK{true, {38, 40, 46}, {28, 30, 36}, {20, 21, 25}, {78, 68, 28}, {36, 50, 78}};
-constexpr Theme LIGHT{false,           {232, 232, 228}, {250, 250, 246},
-                      {200, 200, 200}, {255, 250, 210}, {236, 242, 255}};
-constexpr Rgb CAPTION{60, 64, 80};
-constexpr Rgb MARKER{70, 200, 90};
+  std::vector<Rgb> circles;  // what the SNRs give, from the weakest to the strongest
 
-// Whether a colour is the one the SNR gives a circle in the theme, for some SNR.
-bool snr_colour(Rgb c, bool dark) {
-  const auto near = [](double v, int want) { return std::fabs(v - want) <= 1.5; };
-  if (dark) {
-    const double s = (c[2] - 100.0) / 155.0;
-    return s >= -0.01 && s <= 1.01 && near(85 + 5 * s, c[0]) && near(90 + 85 * s, c[1]);
+  // Whether a colour is the one some SNR gives a circle (within the rounding of its channels).
+  bool circle(Rgb c) const {
+    return std::any_of(circles.begin(), circles.end(), [&](Rgb want) {
+      for (int i = 0; i < 3; ++i) {
+        if (std::abs(c[i] - want[i]) > 1) return false;
+      }
+      return true;
+    });
   }
-  const double s = (230.0 - c[0]) / 170.0;
-  return s >= -0.01 && s <= 1.01 && near(230 - 90 * s, c[1]) && near(230 - 20 * s, c[2]);
+};
+
+Theme theme(bool dark) {
+  const CentralColours colours = central_colours(dark);
+  Theme t{dark,
+          rgb_of(colours.scale_background),
+          rgb_of(colours.labels_background),
+          rgb_of(colours.separator),
+          rgb_of(colours.box_cq),
+          rgb_of(colours.box_other),
+          {}};
+  for (float snr_db = -10.0f; snr_db <= 50.0f; snr_db += 0.05f) {
+    const Rgb c = rgb_of(snr_colour(snr_db, dark));
+    if (t.circles.empty() || t.circles.back() != c) t.circles.push_back(c);
+  }
+  return t;
 }
+const Theme DARK = theme(true);
+const Theme LIGHT = theme(false);
+const Rgb CAPTION = rgb_of(STRIP_CAPTION_FILL);
+const Rgb MARKER = rgb_of(MARKER_FILL);
 
 // Whether a colour lies on the waterfall palette's path between its stops.
 bool palette_colour(Rgb c) {
-  constexpr std::array<std::array<double, 3>, 6> stops{{{4, 6, 28},
-                                                        {10, 40, 140},
-                                                        {20, 170, 220},
-                                                        {140, 230, 150},
-                                                        {255, 235, 70},
-                                                        {255, 255, 255}}};
-  for (std::size_t k = 0; k + 1 < stops.size(); ++k) {
-    const auto& a = stops[k];
-    const auto& b = stops[k + 1];
+  for (std::size_t k = 0; k + 1 < COLOUR_STOPS.size(); ++k) {
+    const std::array<double, 3> a{COLOUR_STOPS[k].r, COLOUR_STOPS[k].g, COLOUR_STOPS[k].b};
+    const std::array<double, 3> b{COLOUR_STOPS[k + 1].r, COLOUR_STOPS[k + 1].g,
+                                  COLOUR_STOPS[k + 1].b};
     double num = 0, den = 0;
     for (int i = 0; i < 3; ++i) {
       num += (c[i] - a[i]) * (b[i] - a[i]);
@@ -116,20 +159,20 @@ Panel find_panel(const RgbaImage& image, const Theme& theme) {
   Panel p;
   const int h = static_cast<int>(image.height);
   for (int y = 0; y < h && p.top < 0; ++y) {
-    if (at(image, STRIP_X, y) == CAPTION) p.top = y;
+    if (at(image, COLUMNS.strip, y) == CAPTION) p.top = y;
   }
   if (p.top < 0) return p;
   for (int y = h - 1; y > p.top && p.bottom < 0; --y) {
-    if (at(image, WR + 12, y) == theme.scale) p.bottom = y;
+    if (at(image, COLUMNS.marker, y) == theme.scale) p.bottom = y;
   }
   for (int y = p.top; y <= p.bottom; ++y) {
-    if (at(image, WR + 11, y) != MARKER) continue;
+    if (at(image, COLUMNS.marker, y) != MARKER) continue;
     if (p.rx_top < 0) p.rx_top = y;
     p.rx_bottom = y;
   }
   int run = 0;
   for (int y = p.top; y <= p.bottom + 1; ++y) {
-    if (y <= p.bottom && snr_colour(at(image, CIRCLES_X, y), theme.dark)) {
+    if (y <= p.bottom && theme.circle(at(image, COLUMNS.circles, y))) {
       ++run;
       continue;
     }
@@ -141,12 +184,15 @@ Panel find_panel(const RgbaImage& image, const Theme& theme) {
 
 // The colours of the central panel that are opaque, checked on a picture of the window.
 void check_picture(const RgbaImage& image, const Theme& theme) {
-  ASSERT_EQ(image.width, 1360u);
+  ASSERT_EQ(image.width, static_cast<std::uint32_t>(WIDTH));
   const Panel p = find_panel(image, theme);
   ASSERT_TRUE(p.found()) << "top " << p.top << " bottom " << p.bottom << " rx " << p.rx_top;
-  // The strip's caption band, 18 points from the panel's top.
-  for (int y = p.top; y < p.top + 17; ++y) EXPECT_EQ(at(image, STRIP_X, y), CAPTION) << y;
-  EXPECT_NE(at(image, STRIP_X, p.top + 19), CAPTION);
+  // The strip's caption band at the panel's top.
+  const int caption = static_cast<int>(STRIP_CAPTION_HEIGHT);
+  for (int y = p.top; y < p.top + caption - 1; ++y) {
+    EXPECT_EQ(at(image, COLUMNS.strip, y), CAPTION) << y;
+  }
+  EXPECT_NE(at(image, COLUMNS.strip, p.top + caption + 1), CAPTION);
   // The receive marker's box, at least 4 points tall, around the receive line.
   EXPECT_GE(p.rx_bottom - p.rx_top, 2);
   EXPECT_LE(p.rx_bottom - p.rx_top, 24);
@@ -154,9 +200,9 @@ void check_picture(const RgbaImage& image, const Theme& theme) {
   int checked = 0;
   for (int y = p.top + 2; y < p.bottom - 2; y += 7) {
     if (std::abs(y - p.rx()) < 14) continue;
-    EXPECT_EQ(at(image, WR + 12, y), theme.scale) << "scale at " << y;
-    EXPECT_EQ(at(image, X1 - 140, y), theme.labels) << "label column at " << y;
-    EXPECT_EQ(at(image, X1 - 130, y), theme.separator) << "separator at " << y;
+    EXPECT_EQ(at(image, COLUMNS.marker, y), theme.scale) << "scale at " << y;
+    EXPECT_EQ(at(image, COLUMNS.label_column, y), theme.labels) << "label column at " << y;
+    EXPECT_EQ(at(image, COLUMNS.separator, y), theme.separator) << "separator at " << y;
     ++checked;
   }
   EXPECT_GT(checked, 50);
@@ -166,14 +212,15 @@ void check_picture(const RgbaImage& image, const Theme& theme) {
   for (const double circle : p.circles) {
     const int y = static_cast<int>(circle);
     if (y < p.top + 12) continue;  // a label held down by the top edge
-    const Rgb c = at(image, LABEL_BOX_X, y);
+    const Rgb c = at(image, COLUMNS.label_box, y);
     EXPECT_TRUE(c == theme.box_cq || c == theme.box_other || c == theme.labels)
         << text(c) << " at " << y;
     if (c != theme.labels) ++boxes;
   }
   EXPECT_GT(boxes, 0);
   // The waterfall in the palette's colours, from its oldest column to its right edge.
-  for (const int x : {1, WR / 2, WR - 1}) {  // column 0 is the window's border
+  const int wr = COLUMNS.waterfall_right;
+  for (const int x : {1, wr / 2, wr - 1}) {  // column 0 is the window's border
     int on_path = 0, seen = 0;
     for (int y = p.top + 1; y < p.bottom; ++y) {
       if (std::abs(y - p.rx()) < 14) continue;  // the translucent passband and receive line
@@ -218,7 +265,7 @@ class CentralPanelWindow : public testing::Test {
           if (!image) return false;
           const Panel p = find_panel(*image, theme);
           return p.found() && std::any_of(p.circles.begin(), p.circles.end(), [&](double y) {
-                   const Rgb c = at(*image, LABEL_BOX_X, static_cast<int>(y));
+                   const Rgb c = at(*image, COLUMNS.label_box, static_cast<int>(y));
                    return c == theme.box_cq || c == theme.box_other;
                  });
         },
@@ -338,7 +385,7 @@ TEST_F(CentralPanelWindow, TheWheelOnTheScaleWidensTheFilterAndCtrlWheelZooms) {
   ASSERT_TRUE(image.has_value()) << run->report();
   const Panel p = find_panel(*image, DARK);
   const int y = p.rx() + 80;
-  ASSERT_TRUE(window->wheel(WR + 40, y, 1));
+  ASSERT_TRUE(window->wheel(COLUMNS.waterfall_right + 40, y, 1));
   // Ctrl held in the frames before the notch, with it and after it.
   ASSERT_TRUE(window->key_down("ctrl"));
   ASSERT_TRUE(window->wheel(400, y, 1));

@@ -62,44 +62,57 @@ void step_decoders(Pipeline& p, const EngineParams& params, const Step& step) {
 // floor wanders a few tenths of a dB from line to line in steady noise, and by dBs where keyed
 // carriers crowd a segment; following that wander would raise the threshold of every weak
 // station. The line's floor (the quarter-way value) stands above a level exactly when at most a
-// quarter of the values lie at or below it, so it is selected only then. held_fallen is the held
-// floor fallen by one line, at_or_below the count of the segment's smoothed levels at or below
-// it plus the margin.
+// quarter of the values lie at or below it, so it is selected only then, and from the values
+// above. held_fallen is the held floor fallen by one line, lifting that plus the margin, and
+// at_or_below the count of the segment's smoothed levels at or below lifting.
 float hold_segment_floor(Pipeline& p, std::size_t begin, std::size_t end, float held_fallen,
-                         std::uint32_t at_or_below) {
+                         float lifting, std::uint32_t at_or_below) {
   const std::size_t k = (end - begin) / 4;
   if (at_or_below > k) return held_fallen;
-  const auto first = p.smooth.begin() + static_cast<std::ptrdiff_t>(begin);
-  std::copy(first, first + static_cast<std::ptrdiff_t>(end - begin), p.segment_values.begin());
   const float floor =
-      select_segment_floor(std::span<float>(p.segment_values.data(), end - begin), k);
+      nth_smallest_above(std::span<const float>(p.smooth).subspan(begin, end - begin), lifting,
+                         at_or_below, k, p.segment_values);
   const float lifted = floor - LINE_FLOOR_MARGIN_DB;
   return held_fallen > lifted ? held_fallen : lifted;  // a NaN floor stays NaN
 }
 
-// The line into its history slot, `smooth` and `hold`, and each segment's held floor, in one
-// pass.
+// One segment of a line into `smooth` and `hold`; the count of its smoothed levels at or below
+// `lifting`. The arrays as parameters of their own are known apart, so the loop needs no overlap
+// checks, and the length of a whole segment is known.
+[[gnu::always_inline]] inline std::uint32_t smooth_segment(const float* __restrict in,
+                                                           float* __restrict smooth,
+                                                           float* __restrict hold, std::size_t n,
+                                                           float lifting) {
+  // Counted in 32 bits, which the compiler counts four or eight at a time.
+  std::uint32_t at_or_below = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    const float v = smooth[j] + (in[j] - smooth[j]) * SMOOTHING;
+    smooth[j] = v;
+    const float fallen = hold[j] - HOLD_DECAY_DB;
+    hold[j] = (fallen < v || std::isnan(fallen)) ? v : fallen;
+    at_or_below += static_cast<std::uint32_t>(v <= lifting);
+  }
+  return at_or_below;
+}
+
+// The line into its history slot, then into `smooth` and `hold` and each segment's held floor in
+// one pass.
 void smooth_line(Pipeline& p, std::span<const float> line, std::size_t slot) {
-  const float* __restrict in = line.data();
-  float* __restrict smooth = p.smooth.data();
-  float* __restrict hold = p.hold.data();
-  float* __restrict kept = p.history.data() + slot * p.bins;
+  std::copy(line.begin(), line.end(),
+            p.history.begin() + static_cast<std::ptrdiff_t>(slot * p.bins));
+  const float* in = line.data();
+  float* smooth = p.smooth.data();
+  float* hold = p.hold.data();
   const std::size_t m = line.size();
   for (std::size_t s = 0, begin = 0; begin < m; ++s, begin += SEGMENT_BINS) {
-    const std::size_t end = std::min(begin + SEGMENT_BINS, m);
+    const std::size_t n = std::min(SEGMENT_BINS, m - begin);
     const float held_fallen = p.held_floors[s] - HOLD_DECAY_DB;
     const float lifting = held_fallen + LINE_FLOOR_MARGIN_DB;
-    // Counted in 32 bits, which the compiler counts four or eight at a time.
-    std::uint32_t at_or_below = 0;
-    for (std::size_t j = begin; j < end; ++j) {
-      kept[j] = in[j];
-      const float v = smooth[j] + (in[j] - smooth[j]) * SMOOTHING;
-      smooth[j] = v;
-      const float fallen = hold[j] - HOLD_DECAY_DB;
-      hold[j] = (fallen < v || std::isnan(fallen)) ? v : fallen;
-      at_or_below += static_cast<std::uint32_t>(v <= lifting);
-    }
-    p.held_floors[s] = hold_segment_floor(p, begin, end, held_fallen, at_or_below);
+    const std::uint32_t at_or_below =
+        n == SEGMENT_BINS
+            ? smooth_segment(in + begin, smooth + begin, hold + begin, SEGMENT_BINS, lifting)
+            : smooth_segment(in + begin, smooth + begin, hold + begin, n, lifting);
+    p.held_floors[s] = hold_segment_floor(p, begin, begin + n, held_fallen, lifting, at_or_below);
   }
 }
 
@@ -197,10 +210,6 @@ void take_codes(Decoder& d, std::span<const std::uint32_t> codes, std::uint64_t 
   }
 }
 
-float select_segment_floor(std::span<float> values, std::size_t k) {
-  return nth_smallest(values, k);
-}
-
 void retain_decoders(std::vector<Decoder>& decoders, std::uint64_t now, std::uint64_t t) {
   std::erase_if(decoders, [&](const Decoder& d) {
     const std::uint64_t marked = std::max(d.morse.last_mark_tick, d.created_line);
@@ -242,18 +251,20 @@ void detect_signals(Pipeline& p, const EngineParams& params) {
   const std::uint64_t m = p.bins;
   const std::span<const float> hold(p.hold);
 
-  std::vector<float>& floors = p.segment_floors;
-  for (std::size_t s = 0; s < floors.size(); ++s) {
+  // The held floors have seen every line up to this one; none stays below the floor now, also
+  // for levels that were set without lines. A floor lies above its held floor exactly when at
+  // most a quarter of the levels lie at or below that; a NaN floor stays NaN, so that it passes
+  // no peak.
+  std::vector<float>& held = p.held_floors;
+  for (std::size_t s = 0; s < held.size(); ++s) {
     const std::size_t begin = s * SEGMENT_BINS;
     const std::size_t n = std::min<std::size_t>(SEGMENT_BINS, m - begin);
-    std::copy_n(p.smooth.begin() + static_cast<std::ptrdiff_t>(begin), n, p.segment_values.begin());
-    floors[s] = select_segment_floor(std::span<float>(p.segment_values.data(), n), n / 4);
-  }
-  // The held floors have seen every line up to this one; none lies below the floor now, also
-  // for levels that were set without lines. A NaN floor stays NaN, so that it passes no peak.
-  std::vector<float>& held = p.held_floors;
-  for (std::size_t s = 0; s < floors.size(); ++s) {
-    held[s] = held[s] > floors[s] ? held[s] : floors[s];
+    const std::span<const float> levels = std::span<const float>(p.smooth).subspan(begin, n);
+    const float h = held[s];
+    std::uint32_t at_or_below = 0;
+    for (const float v : levels) at_or_below += static_cast<std::uint32_t>(v <= h);
+    if (at_or_below > n / 4) continue;
+    held[s] = nth_smallest_above(levels, h, at_or_below, n / 4, p.segment_values);
   }
   measure_quiet_amplitude(p);
   auto threshold = [&](std::uint64_t j) { return held[j / SEGMENT_BINS] + PEAK_THRESHOLD_DB; };

@@ -94,8 +94,4 @@ void detect_signals(Pipeline& p, const EngineParams& params);
 // both counted from their creation at the latest.
 void retain_decoders(std::vector<Decoder>& decoders, std::uint64_t now, std::uint64_t t);
 
-// The k-th smallest of a segment's values (counting from 0), NaN above every number;
-// reorders the values. k < values.size().
-float select_segment_floor(std::span<float> values, std::size_t k);
-
 }  // namespace koral

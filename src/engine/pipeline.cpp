@@ -115,7 +115,6 @@ Pipeline pipeline_new(double sample_rate, double centre_hz, float filter_bw) {
       .bins = m,
       .floor_values = std::vector<float>(n / 4),
       .segment_values = std::vector<float>(std::max(SEGMENT_BINS, segments)),
-      .segment_floors = std::vector<float>(segments),
       .held_floors = std::vector<float>(segments, -std::numeric_limits<float>::infinity()),
       .taken = std::vector<std::uint8_t>(m),
       .history = std::vector<float>(HISTORY_LINES * m),

@@ -87,7 +87,6 @@ struct Pipeline {
   // Work areas of the floor measurements, sized once.
   std::vector<float> floor_values;    // every fourth waterfall bin
   std::vector<float> segment_values;  // one detection segment, or one value per segment
-  std::vector<float> segment_floors;  // one per segment
   // The segment floors held as `hold` holds the levels, line by line: each falls no faster than
   // a peak-hold and is lifted at once by a line whose floor stands well above it, so that a peak
   // is judged against the noise its hold saw (after a sudden fall of the noise, the hold keeps

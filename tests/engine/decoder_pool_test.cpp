@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/level_order.hpp"
 #include "engine/pipeline.hpp"
 #include "engine/pipeline_signals.hpp"
 
@@ -129,14 +132,39 @@ TEST(NewDecoders, NaNLevelsInASegmentLeaveItsFloorToTheNumbers) {
   EXPECT_EQ(bins_of(p.decoders), std::vector<std::uint64_t>{500});
 }
 
-TEST(SegmentFloor, IsTheQuarterSelectionWithNaNAboveEveryNumber) {
-  std::vector<float> values = {5, NaN, 1, 4, NaN, 2, 3, 0};
-  std::vector<float> copy = values;
-  EXPECT_EQ(select_segment_floor(copy, values.size() / 4), 2.0f);
-  copy = values;
-  EXPECT_EQ(select_segment_floor(copy, 5), 5.0f);
-  copy = values;
-  EXPECT_TRUE(std::isnan(select_segment_floor(copy, 6)));
+// The floors are selected from the levels above a level that a count has split off; that must
+// be the plain selection, with NaN above every number, for every level (each value, the
+// infinities, one between values, NaN) and every k from the count at or below it on.
+TEST(SegmentFloor, TheSelectionAboveALevelIsThePlainSelection) {
+  constexpr float INF = std::numeric_limits<float>::infinity();
+  std::vector<float> many(64);
+  std::mt19937 gen(3);
+  for (float& v : many) v = static_cast<float>(gen() % 9) - 100.0f;  // ties all over
+  const std::vector<std::vector<float>> sets = {
+      {5, NaN, 1, 4, NaN, 2, 3, 0},
+      {2, 2, 2, 1, 3, 3, -INF, INF, 2},
+      {NaN, NaN, NaN, 1, 0.0f, -0.0f},
+      many,
+  };
+  for (const std::vector<float>& values : sets) {
+    std::vector<float> levels = values;
+    levels.insert(levels.end(), {-INF, INF, NaN, -96.5f, 2.5f});
+    for (const float level : levels) {
+      const auto below = static_cast<std::size_t>(
+          std::count_if(values.begin(), values.end(), [&](float v) { return v <= level; }));
+      for (std::size_t k = below; k < values.size(); ++k) {
+        std::vector<float> copy = values;
+        const float expected = nth_smallest(copy, k);
+        std::vector<float> work(values.size());
+        const float got = nth_smallest_above(values, level, below, k, work);
+        if (std::isnan(expected)) {
+          EXPECT_TRUE(std::isnan(got)) << "level " << level << ", k " << k;
+        } else {
+          EXPECT_EQ(got, expected) << "level " << level << ", k " << k;
+        }
+      }
+    }
+  }
 }
 
 struct BandPlanCase {

@@ -17,6 +17,7 @@
 #include "platform/background.hpp"
 #include "platform/shared.hpp"
 #include "platform/shell/window_shell.hpp"
+#include "ui/call_windows.hpp"
 #include "ui/data_files.hpp"
 #include "ui/engine_link.hpp"
 #include "ui/file_dialogs.hpp"
@@ -43,18 +44,17 @@ struct App {
   Settings settings;
   std::optional<TextureHandle> waterfall_texture;
   std::optional<TextureHandle> overview_texture;
-  std::string tune_text;
   std::optional<std::string> playing_file;
   StatusLine status_line;
   std::optional<ScreenshotState> screenshot;
   std::optional<TextureHandle> logo_texture;
   MonoTime palette_timer{};
   MonoTime last_autosave{};
-  std::uint64_t call_sort_column = 0;
   bool running = true;
   View view;
   WindowFlags windows;
   SettingsDialog settings_dialog;
+  CallWindows call_windows;
 
   // The program's own additions.
   std::filesystem::path data_dir;  // where settings.json and callsigns.json live

@@ -60,12 +60,12 @@ std::string tune_text_of(double rx_hz) {
 }
 
 void open_tune_box(App& app) {
-  app.tune_text = tune_text_of(app.settings.rx_hz);
+  app.call_windows.tune_text = tune_text_of(app.settings.rx_hz);
   app.windows.tune_open = true;
 }
 
 TuneResult tune_from_text(App& app, const FrameValues& frame) {
-  const std::optional<double> khz = parse_tune_khz(app.tune_text);
+  const std::optional<double> khz = parse_tune_khz(app.call_windows.tune_text);
   if (!khz) return TuneResult::Ignored;
   const double f = *khz * 1000.0;
   if (!(std::abs(f - frame.centre) <= frame.span * 0.5)) {

@@ -15,6 +15,12 @@ namespace koral {
 
 struct App;
 
+// What the call list and the tune box keep between frames.
+struct CallWindows {
+  std::string tune_text;  // the tune box's field
+  std::uint64_t call_sort_column = 0;
+};
+
 // call_sort_column: 0 (and anything but 1 and 2) frequency ascending, 1 UTC latest first,
 // 2 call sign ascending; entries that compare equal keep their order.
 inline constexpr std::uint64_t SORT_BY_FREQUENCY = 0;

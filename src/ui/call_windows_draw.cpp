@@ -41,8 +41,9 @@ std::optional<double> call_grid(App& app, const std::vector<CallEntry>& calls) {
     for (std::size_t i = 0; i < CALL_HEADERS.size(); ++i) {
       ImGui::TableSetColumnIndex(static_cast<int>(i));
       // Any column value but 1 and 2 sorts by frequency, and shows the first header selected.
-      const std::uint64_t shown = app.call_sort_column <= SORT_BY_CALL ? app.call_sort_column : 0;
-      if (ImGui::Selectable(CALL_HEADERS[i], shown == i)) app.call_sort_column = i;
+      const std::uint64_t shown =
+          app.call_windows.call_sort_column <= SORT_BY_CALL ? app.call_windows.call_sort_column : 0;
+      if (ImGui::Selectable(CALL_HEADERS[i], shown == i)) app.call_windows.call_sort_column = i;
     }
     for (std::size_t row = 0; row < calls.size(); ++row) {
       const CallEntry& e = calls[row];
@@ -83,9 +84,9 @@ void tune_window(App& app, const FrameValues& frame) {
     ImGui::SetNextItemWidth(TUNE_FIELD_WIDTH);
     // Wholly selected whenever it takes the keyboard, so that typing replaces the frequency: the
     // toolkit would otherwise keep the caret where the last opening's typing ended.
-    const bool entered = ImGui::InputText(
-        "##khz", &app.tune_text,
-        ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    const bool entered =
+        ImGui::InputText("##khz", &app.call_windows.tune_text,
+                         ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
     if (entered) tuned = tune_from_text(app, frame) == TuneResult::Tuned;
     // The field takes the keyboard (from the next frame on) when the window appears, so that
     // the frequency can be typed at once, and after an Enter that tuned nothing, for a
@@ -106,7 +107,7 @@ void tune_window(App& app, const FrameValues& frame) {
 void call_list_window(App& app, const FrameValues& frame) {
   std::vector<CallEntry> calls =
       app.engine.engine_state.with([](const EngineState& s) { return s.calls; });
-  sort_calls_for_list(calls, app.call_sort_column);
+  sort_calls_for_list(calls, app.call_windows.call_sort_column);
   bool open = true;
   std::optional<double> chosen;
   ImGui::SetNextWindowPos(CALL_LIST_PLACE, ImGuiCond_FirstUseEver);

@@ -99,7 +99,7 @@ class TuneBox : public testing::Test {
   }
 
   TuneResult tune(const char* text) {
-    b.app.tune_text = text;
+    b.app.call_windows.tune_text = text;
     return tune_from_text(b.app, frame);
   }
 };

@@ -210,7 +210,7 @@ TEST(KeyTable, ViewKeysAndTheTuneBox) {
        {.ctrl = true, .ctrl_f = true},
        nullptr,
        [](test::BareApp& b) {
-         EXPECT_EQ(b.app.tune_text, "7024.18");
+         EXPECT_EQ(b.app.call_windows.tune_text, "7024.18");
          EXPECT_TRUE(b.app.windows.tune_open);
        }},
   };

@@ -91,7 +91,7 @@ TEST(CommandsMenu, TuneBoxViewAndBlindMode) {
   const EntryCase cases[] = {
       {"Sintonizza a…", "Comandi", "Sintonizza a…", nullptr,
        [](test::BareApp& b, const MenuEffects&) {
-         EXPECT_EQ(b.app.tune_text, "7024.18");
+         EXPECT_EQ(b.app.call_windows.tune_text, "7024.18");
          EXPECT_TRUE(b.app.windows.tune_open);
        }},
       {"Vai a RX", "Comandi", "Vai a RX", [](test::BareApp& b) { b.app.view.view_center_hz = 7e6; },

@@ -182,17 +182,17 @@ TEST_F(WindowFrame, TheCallListSortsByItsHeadersAndTunesOnADoubleClick) {
   };
 
   in.click_text("UTC", W);
-  EXPECT_EQ(app.call_sort_column, SORT_BY_UTC);
+  EXPECT_EQ(app.call_windows.call_sort_column, SORT_BY_UTC);
   EXPECT_STREQ(first_call(), "DL2BB");  // 2359 before 0001
   // DL2BB at 7100 kHz lies beyond the band's upper edge.
   in.double_click_text("DL2BB", W);
   EXPECT_EQ(app.settings.rx_hz, BAND.hi);
   EXPECT_EQ(b.params().rx_hz, BAND.hi);
   in.click_text("Nominativo", W);
-  EXPECT_EQ(app.call_sort_column, SORT_BY_CALL);
+  EXPECT_EQ(app.call_windows.call_sort_column, SORT_BY_CALL);
   EXPECT_STREQ(first_call(), "DL2BB");
   in.click_text("Frequenza", W);
-  EXPECT_EQ(app.call_sort_column, SORT_BY_FREQUENCY);
+  EXPECT_EQ(app.call_windows.call_sort_column, SORT_BY_FREQUENCY);
   EXPECT_STREQ(first_call(), "OK1AA");
   in.click_text("OK1AA", W);  // a single click tunes nothing
   EXPECT_EQ(app.settings.rx_hz, BAND.hi);
@@ -235,7 +235,7 @@ TEST_F(WindowFrame, WatchListEditsReachTheEngineInTheSameFrame) {
 
 TEST_F(WindowFrame, TheTuneBoxTakesTheKeyboardAndTunesOnEnter) {
   app.windows.tune_open = true;
-  app.tune_text = "7 030,5";
+  app.call_windows.tune_text = "7 030,5";
   auto in = input([&] {
     if (app.windows.tune_open) tune_window(app, BAND);
   });
@@ -249,7 +249,7 @@ TEST_F(WindowFrame, TheTuneBoxTakesTheKeyboardAndTunesOnEnter) {
 
 TEST_F(WindowFrame, TheTuneButtonCountsWhileTheFieldHoldsTheKeyboard) {
   app.windows.tune_open = true;
-  app.tune_text = "7078";  // the band's upper edge is inside
+  app.call_windows.tune_text = "7078";  // the band's upper edge is inside
   auto in = input([&] {
     if (app.windows.tune_open) tune_window(app, BAND);
   });
@@ -262,7 +262,7 @@ TEST_F(WindowFrame, TheTuneButtonCountsWhileTheFieldHoldsTheKeyboard) {
 
 TEST_F(WindowFrame, AnEnterThatTunesNothingLeavesTheTextToCorrect) {
   app.windows.tune_open = true;
-  app.tune_text = "7079";  // a kilohertz beyond the band
+  app.call_windows.tune_text = "7079";  // a kilohertz beyond the band
   auto in = input([&] {
     if (app.windows.tune_open) tune_window(app, BAND);
   });
@@ -488,7 +488,7 @@ TEST_F(MenuFrame, CommandsAndHelpEntries) {
   app->settings.rx_hz = 7024180.0;
   choose("Comandi", "Sintonizza a…   Ctrl+F");
   EXPECT_TRUE(app->windows.tune_open);
-  EXPECT_EQ(app->tune_text, "7024.18");
+  EXPECT_EQ(app->call_windows.tune_text, "7024.18");
   app->view.view_center_hz = 7010000.0;
   choose("Comandi", "Vai a RX   Home");
   EXPECT_EQ(app->view.view_center_hz, 7024180.0);
@@ -512,7 +512,8 @@ TEST_F(MenuFrame, PlusAndMinusTypedIntoTheTuneBoxDoNotZoom) {
   shell.keys = {KeyPress{.key = ShellKey::Plus}, KeyPress{.key = ShellKey::Minus}};
   in.type("+-");
   EXPECT_EQ(app->view.view_hz_per_px, zoom);
-  EXPECT_EQ(app->tune_text, "+-");  // the whole text was selected when the field took the keys
+  EXPECT_EQ(app->call_windows.tune_text,
+            "+-");  // the whole text was selected when the field took the keys
 }
 
 // The toolkit keeps a field's caret from one opening to the next: typed at the old caret, a new

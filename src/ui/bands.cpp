@@ -52,7 +52,7 @@ void go_to_band_start(App& app, const FrameValues& frame, double decide_hz) {
   }
   if (!start) return;
   app.settings.rx_hz = std::clamp(std::max(*start, frame.lo) + 500.0, frame.lo, frame.hi);
-  follow_view(app, frame.axis_pixels);
+  follow_view(app.view, app.settings, frame.axis_pixels);
   app.engine.params_changed = true;
 }
 

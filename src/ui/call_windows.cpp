@@ -72,7 +72,7 @@ TuneResult tune_from_text(App& app, const FrameValues& frame) {
     app.status_line = std::string(OUT_OF_BAND);
     return TuneResult::OutOfBand;
   }
-  tune_to(app, f, frame);
+  app.engine.params_changed |= tune_to(app.settings, app.view, f, frame);
   app.view.view_center_hz = f;
   return TuneResult::Tuned;
 }

@@ -124,7 +124,7 @@ void call_list_window(App& app, const FrameValues& frame) {
   }
   ImGui::End();
   if (!open) app.windows.call_list_open = false;
-  if (chosen) tune_to(app, *chosen, frame);
+  if (chosen) app.engine.params_changed |= tune_to(app.settings, app.view, *chosen, frame);
 }
 
 void watch_list_window(App& app) {

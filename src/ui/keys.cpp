@@ -53,7 +53,9 @@ void apply_shortcut_keys(App& app, const ShortcutKeys& keys,
                          const std::vector<DecoderSnapshot>& decoders, const FrameValues& frame,
                          std::uint64_t starts_taken, bool source_started) {
   const double s = app.settings.rx_hz;
-  const auto tune = [&](double f) { tune_to(app, f, frame); };
+  const auto tune = [&](double f) {
+    app.engine.params_changed |= tune_to(app.settings, app.view, f, frame);
+  };
 
   if (keys.ctrl && (keys.up || keys.down)) {
     const float factor = keys.up ? 1.12f : 0.89285713f;
@@ -95,13 +97,14 @@ void apply_shortcut_keys(App& app, const ShortcutKeys& keys,
     tune(keys.page_up ? s + PAGE_STEP_HZ : s - PAGE_STEP_HZ);
   }
   if (keys.end) go_to_band_start(app, frame, s);
-  if (keys.home) go_to_rx(app);
+  if (keys.home) go_to_rx(app.view, app.settings);
   if (keys.left || keys.right) {
     const double quarter = static_cast<double>(frame.axis_pixels) * app.view.view_hz_per_px * 0.25;
     app.view.view_center_hz += keys.right ? quarter : -quarter;
   }
-  if (keys.zoom_in) zoom_view(app, ZOOM_IN, frame);
-  if (keys.zoom_out) zoom_view(app, ZOOM_OUT, frame);
+  const bool caught_up = app.engine.caught_up(frame.starts_taken);
+  if (keys.zoom_in) zoom_view(app.view, ZOOM_IN, frame, caught_up);
+  if (keys.zoom_out) zoom_view(app.view, ZOOM_OUT, frame, caught_up);
   if (keys.ctrl_f) open_tune_box(app);
 }
 

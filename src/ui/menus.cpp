@@ -33,12 +33,12 @@ MenuEffects tune_box(App& app, const FrameValues&) {
 }
 
 MenuEffects view_on_rx(App& app, const FrameValues&) {
-  go_to_rx(app);
+  go_to_rx(app.view, app.settings);
   return {};
 }
 
 MenuEffects whole_band(App& app, const FrameValues& frame) {
-  show_whole_band(app, frame);
+  show_whole_band(app.view, frame, app.engine.caught_up(frame.starts_taken));
   return {};
 }
 

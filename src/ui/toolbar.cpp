@@ -44,7 +44,7 @@ std::string_view label_filter_text(LabelFilter filter) {
 }
 
 void step_rx(App& app, double d, const FrameValues& frame) {
-  tune_to(app, app.settings.rx_hz + d, frame);
+  app.engine.params_changed |= tune_to(app.settings, app.view, app.settings.rx_hz + d, frame);
 }
 
 void apply_toolbar(App& app, const ToolbarActions& a, const FrameValues& frame) {
@@ -75,10 +75,11 @@ void apply_toolbar(App& app, const ToolbarActions& a, const FrameValues& frame) 
       band_change_offer(app, frame.starts_taken, frame.source_started) == BandChange::Available) {
     change_band(app, *a.band, frame.span, band_change_centre(app, frame));
   }
-  if (a.go_to_rx) go_to_rx(app);
-  if (a.zoom_out) zoom_view(app, ZOOM_OUT, frame);
-  if (a.zoom_in) zoom_view(app, ZOOM_IN, frame);
-  if (a.whole_band) show_whole_band(app, frame);
+  const bool caught_up = app.engine.caught_up(frame.starts_taken);
+  if (a.go_to_rx) go_to_rx(app.view, s);
+  if (a.zoom_out) zoom_view(app.view, ZOOM_OUT, frame, caught_up);
+  if (a.zoom_in) zoom_view(app.view, ZOOM_IN, frame, caught_up);
+  if (a.whole_band) show_whole_band(app.view, frame, caught_up);
   if (a.label_filter) s.label_filter = *a.label_filter;
   if (a.show599) s.show599 = !s.show599;
   if (a.clear_labels) app.engine.send(cmd::ClearLabels{});

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/app.hpp"
-#include "ui/params.hpp"
+#include "app/settings.hpp"
 
 namespace koral {
 
@@ -26,8 +25,8 @@ void bound_zoom(double& hz_per_px, double span, float pixels) {
   hz_per_px = std::min(upper, std::max(hz_per_px, 1.0));
 }
 
-void bound_zoom(App& app, double span, float pixels) {
-  bound_zoom(app.view.view_hz_per_px, span, pixels);
+void bound_zoom(View& view, double span, float pixels) {
+  bound_zoom(view.view_hz_per_px, span, pixels);
 }
 
 void clamp_view(double& view_center_hz, double& hz_per_px, double span, double centre,
@@ -44,50 +43,48 @@ void clamp_view(double& view_center_hz, double& hz_per_px, double span, double c
   }
 }
 
-void clamp_view(App& app, double span, double centre, float pixels) {
-  clamp_view(app.view.view_center_hz, app.view.view_hz_per_px, span, centre, pixels);
+void clamp_view(View& view, double span, double centre, float pixels) {
+  clamp_view(view.view_center_hz, view.view_hz_per_px, span, centre, pixels);
 }
 
-void follow_view(App& app, float axis_pixels) {
-  const double rx = app.settings.rx_hz;
-  if (app.settings.follow_rx) {
-    app.view.view_center_hz = rx;
+void follow_view(View& view, const Settings& settings, float axis_pixels) {
+  const double rx = settings.rx_hz;
+  if (settings.follow_rx) {
+    view.view_center_hz = rx;
     return;
   }
-  const double half = static_cast<double>(axis_pixels) * app.view.view_hz_per_px * 0.5;
+  const double half = static_cast<double>(axis_pixels) * view.view_hz_per_px * 0.5;
   const double margin = 0.1 * half;
-  if (rx > app.view.view_center_hz + half - margin ||
-      rx < app.view.view_center_hz - half + margin) {
-    app.view.view_center_hz = rx;
+  if (rx > view.view_center_hz + half - margin || rx < view.view_center_hz - half + margin) {
+    view.view_center_hz = rx;
   }
 }
 
-void tune_to(App& app, double f, const FrameValues& frame) {
-  app.settings.rx_hz = std::clamp(f, frame.lo, frame.hi);
-  follow_view(app, frame.axis_pixels);
-  app.engine.params_changed = true;
+bool tune_to(Settings& settings, View& view, double f, const FrameValues& frame) {
+  const double before = settings.rx_hz;
+  settings.rx_hz = std::clamp(f, frame.lo, frame.hi);
+  follow_view(view, settings, frame.axis_pixels);
+  return settings.rx_hz != before;
 }
 
-void zoom_view(App& app, double factor, const FrameValues& frame) {
+void zoom_view(View& view, double factor, const FrameValues& frame, bool caught_up) {
   const double upper = frame.span / std::max(static_cast<double>(frame.axis_pixels), 50.0);
-  app.view.view_hz_per_px = std::min(upper, std::max(1.0, app.view.view_hz_per_px * factor));
+  view.view_hz_per_px = std::min(upper, std::max(1.0, view.view_hz_per_px * factor));
   // While a start is on its way the slice is the old one; the panel clamps once the new one is
   // published.
-  if (app.engine.caught_up(frame.starts_taken)) {
-    clamp_view(app, frame.span, frame.centre, frame.axis_pixels);
-  }
+  if (caught_up) clamp_view(view, frame.span, frame.centre, frame.axis_pixels);
 }
 
-void show_whole_band(App& app, const FrameValues& frame) {
-  app.view.view_hz_per_px = WHOLE_BAND_HZ_PER_PX;
-  app.view.view_center_hz = frame.centre;
-  if (app.engine.caught_up(frame.starts_taken)) {
-    clamp_view(app, frame.span, frame.centre, frame.axis_pixels);
+void show_whole_band(View& view, const FrameValues& frame, bool caught_up) {
+  view.view_hz_per_px = WHOLE_BAND_HZ_PER_PX;
+  view.view_center_hz = frame.centre;
+  if (caught_up) {
+    clamp_view(view, frame.span, frame.centre, frame.axis_pixels);
   } else {
-    bound_zoom(app, frame.span, frame.axis_pixels);
+    bound_zoom(view, frame.span, frame.axis_pixels);
   }
 }
 
-void go_to_rx(App& app) { app.view.view_center_hz = app.settings.rx_hz; }
+void go_to_rx(View& view, const Settings& settings) { view.view_center_hz = settings.rx_hz; }
 
 }  // namespace koral

@@ -7,7 +7,7 @@
 
 namespace koral {
 
-struct App;
+struct Settings;
 
 // What a drag on the waterfall, the label column or the scale does.
 enum class DragMode : std::uint8_t { Scroll, FilterEdge };
@@ -18,8 +18,8 @@ struct View {
   double view_hz_per_px = 15.0;  // the zoom, Hz per point
   // Centred on the receive frequency since the last start.
   bool view_centred = false;
-  std::optional<DragMode> drag_mode;
-  std::optional<double> hover_hz;  // the frequency under the pointer
+  std::optional<DragMode> drag_mode{};
+  std::optional<double> hover_hz{};  // the frequency under the pointer
 };
 
 // The values a frame takes from the engine's state at its start.
@@ -46,29 +46,31 @@ float axis_pixels(std::optional<float> measured_central_height, float content_he
 
 // Bounds the zoom to 1 .. span / max(pixels, 50) Hz per point and keeps the view inside the
 // received slice.
-void clamp_view(App& app, double span, double centre, float pixels);
+void clamp_view(View& view, double span, double centre, float pixels);
 void clamp_view(double& view_center_hz, double& hz_per_px, double span, double centre,
                 float pixels);
 // Only the zoom's part of clamp_view: while a start is on its way the view's centre waits for
 // the new slice, but a zoom beyond any slice (the whole band asked for) must not reach a frame.
-void bound_zoom(App& app, double span, float pixels);
+void bound_zoom(View& view, double span, float pixels);
 void bound_zoom(double& hz_per_px, double span, float pixels);
 
 // After a retune that keeps the view: with follow_rx the view centres on the receive frequency,
 // otherwise only when it leaves the inner 90 % of the view.
-void follow_view(App& app, float axis_pixels);
+void follow_view(View& view, const Settings& settings, float axis_pixels);
 
-// The receive frequency := f within the slice, the view follows, the engine is told.
-void tune_to(App& app, double f, const FrameValues& frame);
+// The receive frequency := f within the slice, and the view follows; whether the receive
+// frequency moved (the engine reads it).
+bool tune_to(Settings& settings, View& view, double f, const FrameValues& frame);
 
-// Zoom by a factor (2/3 in, 1.5 out) within its bounds, then clamp_view.
-void zoom_view(App& app, double factor, const FrameValues& frame);
+// Zoom by a factor (2/3 in, 1.5 out) within its bounds, then clamp_view once the engine has
+// taken the last start (`caught_up`).
+void zoom_view(View& view, double factor, const FrameValues& frame, bool caught_up);
 
 // "Tutta la banda", "Mostra tutta la banda": the widest zoom, centred on the slice.
-void show_whole_band(App& app, const FrameValues& frame);
+void show_whole_band(View& view, const FrameValues& frame, bool caught_up);
 
 // "Vai a RX" and the Home key: the view centred on the receive frequency.
-void go_to_rx(App& app);
+void go_to_rx(View& view, const Settings& settings);
 
 inline constexpr double ZOOM_IN = 0.6666666666666666;
 inline constexpr double ZOOM_OUT = 1.5;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bare_app.hpp"
+#include "app/settings.hpp"
 
 namespace koral {
 namespace {
@@ -25,21 +25,18 @@ TEST(ClampView, BoundsTheZoomAndKeepsTheViewInsideTheSlice) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::BareApp b;
-    b.app.view.view_hz_per_px = c.zoom;
-    b.app.view.view_center_hz = c.centre_view;
-    clamp_view(b.app, 96000.0, 7030000.0, c.pixels);
-    EXPECT_DOUBLE_EQ(b.app.view.view_hz_per_px, c.zoom_after);
-    EXPECT_DOUBLE_EQ(b.app.view.view_center_hz, c.centre_after);
+    View v{.view_center_hz = c.centre_view, .view_hz_per_px = c.zoom};
+    clamp_view(v, 96000.0, 7030000.0, c.pixels);
+    EXPECT_DOUBLE_EQ(v.view_hz_per_px, c.zoom_after);
+    EXPECT_DOUBLE_EQ(v.view_center_hz, c.centre_after);
   }
 }
 
 TEST(ClampView, ASliceNarrowerThanOneHertzPerPointKeepsOneHertzAndTheCentre) {
-  test::BareApp b;
-  b.app.view.view_hz_per_px = 5.0;
-  clamp_view(b.app, 100.0, 7030000.0, 600.0f);
-  EXPECT_EQ(b.app.view.view_hz_per_px, 1.0);
-  EXPECT_EQ(b.app.view.view_center_hz, 7030000.0);
+  View v{.view_hz_per_px = 5.0};
+  clamp_view(v, 100.0, 7030000.0, 600.0f);
+  EXPECT_EQ(v.view_hz_per_px, 1.0);
+  EXPECT_EQ(v.view_center_hz, 7030000.0);
 }
 
 TEST(FollowView, MovesOnlyWhenTheReceiveFrequencyLeavesTheInnerNinetyPercent) {
@@ -54,12 +51,35 @@ TEST(FollowView, MovesOnlyWhenTheReceiveFrequencyLeavesTheInnerNinetyPercent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);
-    test::BareApp b;
-    b.app.settings.follow_rx = c.follow;
-    b.app.view.view_center_hz = 7020000.0;
-    b.app.settings.rx_hz = 7020000.0 + c.offset;
-    follow_view(b.app, 600.0f);
-    EXPECT_EQ(b.app.view.view_center_hz, c.moves ? b.app.settings.rx_hz : 7020000.0);
+    Settings settings;
+    settings.follow_rx = c.follow;
+    settings.rx_hz = 7020000.0 + c.offset;
+    View v{.view_center_hz = 7020000.0};
+    follow_view(v, settings, 600.0f);
+    EXPECT_EQ(v.view_center_hz, c.moves ? settings.rx_hz : 7020000.0);
+  }
+}
+
+TEST(TuneTo, TunesWithinTheSliceAndSaysWhetherTheReceiveFrequencyMoved) {
+  const FrameValues frame = FrameValues::of(96000.0, 7030000.0, 600.0f);
+  const struct {
+    const char* name;
+    double f;
+    double rx_after;
+    bool moved;
+  } cases[] = {
+      {"inside", 7031000.0, 7031000.0, true},
+      {"where it is", 7030000.0, 7030000.0, false},
+      {"beyond the slice", 7100000.0, 7078000.0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings settings;
+    settings.rx_hz = 7030000.0;
+    View v{.view_center_hz = 7000000.0};  // the receive frequency leaves the view
+    EXPECT_EQ(tune_to(settings, v, c.f, frame), c.moved);
+    EXPECT_EQ(settings.rx_hz, c.rx_after);
+    EXPECT_EQ(v.view_center_hz, c.rx_after);
   }
 }
 
@@ -71,22 +91,20 @@ TEST(AxisPixels, IsTheMeasuredPanelHeightOnceThereIsOne) {
 
 TEST(ZoomView, StopsAtOneHertzPerPointAndAtTheWholeSlice) {
   const FrameValues frame = FrameValues::of(96000.0, 7030000.0, 600.0f);
-  test::BareApp b;
-  b.app.view.view_center_hz = 7030000.0;
-  b.app.view.view_hz_per_px = 1.2;
-  zoom_view(b.app, ZOOM_IN, frame);
-  EXPECT_EQ(b.app.view.view_hz_per_px, 1.0);
+  View v{.view_center_hz = 7030000.0, .view_hz_per_px = 1.2};
+  zoom_view(v, ZOOM_IN, frame, true);
+  EXPECT_EQ(v.view_hz_per_px, 1.0);
 
-  b.app.view.view_hz_per_px = 160.0;  // 96000 / 600
-  zoom_view(b.app, ZOOM_OUT, frame);
-  EXPECT_EQ(b.app.view.view_hz_per_px, 160.0);
+  v.view_hz_per_px = 160.0;  // 96000 / 600
+  zoom_view(v, ZOOM_OUT, frame, true);
+  EXPECT_EQ(v.view_hz_per_px, 160.0);
 
   // Zooming out near the edge brings the view back inside at once.
-  b.app.view.view_hz_per_px = 15.0;
-  b.app.view.view_center_hz = 6984000.0;
-  zoom_view(b.app, ZOOM_OUT, frame);
-  EXPECT_EQ(b.app.view.view_hz_per_px, 22.5);
-  EXPECT_DOUBLE_EQ(b.app.view.view_center_hz, 6982000.0 + 22.5 * 300.0);
+  v.view_hz_per_px = 15.0;
+  v.view_center_hz = 6984000.0;
+  zoom_view(v, ZOOM_OUT, frame, true);
+  EXPECT_EQ(v.view_hz_per_px, 22.5);
+  EXPECT_DOUBLE_EQ(v.view_center_hz, 6982000.0 + 22.5 * 300.0);
 }
 
 }  // namespace
@@ -98,17 +116,13 @@ namespace {
 // The slice of a frame whose start is on its way is the old one: zooming keeps its view for the
 // panel to clamp once the new slice is published.
 TEST(ZoomView, WaitsForTheEngineBeforeClampingAgainstTheSlice) {
-  test::BareApp b;
-  b.app.engine.starts_sent = 2;
-  FrameValues frame = FrameValues::of(96000.0, 7030000.0, 600.0f);
-  frame.starts_taken = 1;
-  b.app.view.view_center_hz = 14060000.0;  // the receive frequency of the band asked for
-  zoom_view(b.app, ZOOM_IN, frame);
-  EXPECT_EQ(b.app.view.view_hz_per_px, 10.0);
-  EXPECT_EQ(b.app.view.view_center_hz, 14060000.0);
-  frame.starts_taken = 2;
-  zoom_view(b.app, ZOOM_OUT, frame);
-  EXPECT_DOUBLE_EQ(b.app.view.view_center_hz, 7078000.0 - 15.0 * 300.0);
+  const FrameValues frame = FrameValues::of(96000.0, 7030000.0, 600.0f);
+  View v{.view_center_hz = 14060000.0};  // the receive frequency of the band asked for
+  zoom_view(v, ZOOM_IN, frame, false);
+  EXPECT_EQ(v.view_hz_per_px, 10.0);
+  EXPECT_EQ(v.view_center_hz, 14060000.0);
+  zoom_view(v, ZOOM_OUT, frame, true);
+  EXPECT_DOUBLE_EQ(v.view_center_hz, 7078000.0 - 15.0 * 300.0);
 }
 
 }  // namespace

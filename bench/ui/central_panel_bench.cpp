@@ -23,6 +23,8 @@
 #include "ui/frame.hpp"
 #include "ui/central/labels.hpp"
 #include "ui/central/layout.hpp"
+#include "ui/central/pictures.hpp"
+#include "ui/frame_inputs.hpp"
 #include "ui/panels.hpp"
 #include "ui/waterfall_image.hpp"
 
@@ -151,13 +153,17 @@ void BM_CentralPanel(benchmark::State& state) {
   // One real frame lays the window out; the panel then runs in a window of the same size.
   gui.frame(shell, [&] { update(*app, shell); });
   const float panel_h = app->panels.central.value_or(600.0f);
+  // The panel's part of the frame's read of the engine, then the panel.
+  FrameInputs frame;
   const auto panel = [&] {
+    read_frame_inputs(app->engine.engine_state, frame, app->central_cache->rows,
+                      rows_wanted(1360.0f));
     ImGui::SetNextWindowPos(ImVec2(0.0f, 820.0f - panel_h - 130.0f));
     ImGui::SetNextWindowSize(ImVec2(1360.0f, panel_h));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
     if (ImGui::Begin("##central", nullptr,
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoScrollWithMouse)) {
-      draw_central_panel(*app, shell);
+      draw_central_panel(*app, shell, frame);
     }
     ImGui::End();
     ImGui::PopStyleVar();

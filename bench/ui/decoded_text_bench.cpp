@@ -1,5 +1,5 @@
 // The decoded-text panel with a decoder whose text is full (the decoder's text limit): the
-// snapshot copied under the lock, its words classified and coloured, laid out within the
+// snapshot chosen from the frame's copy, its words classified and coloured, laid out within the
 // panel's width and drawn, as each frame does it.
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -40,12 +40,13 @@ void BM_DecodedTextPanel(benchmark::State& state) {
   d.freq_hz = app.settings.rx_hz;
   d.best_call = "QX7MZT";
   d.text = full_text();
-  app.engine.engine_state.with([&](EngineState& s) { s.decoders = {d}; });
+  FrameInputs frame;
+  frame.decoders = {d};
   const auto panel = [&] {
     ImGui::SetNextWindowPos(ImVec2(0.0f, 700.0f));
     ImGui::SetNextWindowSize(ImVec2(1360.0f, 96.0f));
     ImGui::Begin("##decoded", nullptr, ImGuiWindowFlags_NoDecoration);
-    decoded_text_panel(app);
+    decoded_text_panel(app, frame);
     ImGui::End();
   };
   gui.frame(shell, panel);

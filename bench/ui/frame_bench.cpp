@@ -1,8 +1,8 @@
 // The program's own work in one frame on the demonstration band with the engine running: the
 // frame update and the toolkit building its draw lists (the drawing itself and the buffer swap
 // are the graphics driver's, not measured). Reports milliseconds per frame and the longest hold
-// of the engine state's lock taken by the frame; the hold of the status bar, which is laid out
-// under that lock; and the start-up to the first frame.
+// of the engine state's lock taken by the frame; the frame's holds, their number and the
+// longest of each frame; and the start-up to the first frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -97,32 +97,32 @@ std::vector<Clock::duration>& frame_holds() {
 
 void note_frame_hold(Clock::duration held) { frame_holds().push_back(held); }
 
-// The status bar is laid out under the engine state's lock, and the engine waits meanwhile.
-// The frame takes that lock first for its start values, then for the status bar (the menu bar
-// and the toolbar never take it): the second hold of each frame is the status bar's.
-void BM_StatusBarHold(benchmark::State& state) {
+// The frame reads the engine's state once, at its start, and lays out the status bar from that
+// copy: the engine waits for that one hold, and for no other of the frame.
+void BM_FrameHolds(benchmark::State& state) {
   RunningProgram p;
 
   double total_ms = 0.0;
   double worst_ms = 0.0;
+  std::size_t holds = 0;
   observe_holds_on_this_thread(note_frame_hold);
   for (auto _ : state) {
     frame_holds().clear();
     p.frame();
-    if (frame_holds().size() < 2) {
-      state.SkipWithError("the frame took the engine state's lock fewer than twice");
-      break;
-    }
-    const double held = ms(frame_holds()[1]);
-    total_ms += held;
-    worst_ms = std::max(worst_ms, held);
+    holds += frame_holds().size();
+    const double longest =
+        frame_holds().empty() ? 0.0 : ms(*std::max_element(frame_holds().begin(), frame_holds().end()));
+    total_ms += longest;
+    worst_ms = std::max(worst_ms, longest);
     std::this_thread::sleep_for(10ms);
   }
   observe_holds_on_this_thread(nullptr);
-  state.counters["status_hold_ms"] = total_ms / static_cast<double>(state.iterations());
-  state.counters["longest_status_hold_ms"] = worst_ms;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["holds_per_frame"] = static_cast<double>(holds) / n;
+  state.counters["frame_hold_ms"] = total_ms / n;
+  state.counters["longest_frame_hold_ms"] = worst_ms;
 }
-BENCHMARK(BM_StatusBarHold)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameHolds)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 void BM_StartToFirstFrame(benchmark::State& state) {
   const std::filesystem::path dir = quiet_folder();

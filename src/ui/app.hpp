@@ -22,6 +22,7 @@
 #include "ui/engine_link.hpp"
 #include "ui/file_dialogs.hpp"
 #include "ui/fonts.hpp"
+#include "ui/frame_inputs.hpp"
 #include "ui/screenshot.hpp"
 #include "ui/settings_window.hpp"
 #include "ui/status_line.hpp"
@@ -74,8 +75,10 @@ struct App {
   // What start found of the data folder's files, for the saves.
   DataFile settings_file{SETTINGS_FILE_NAME};
   DataFile calls_file{CALLS_FILE_NAME};
-  // The central panel's copy of the engine's rows and its pictures, made at its first frame.
+  // The central panel's copy of the engine's rows and its pictures, made at the first frame.
   std::shared_ptr<CentralPanelCache> central_cache;
+  // The frame's read of the engine, kept so that its buffers are reused.
+  FrameInputs frame_inputs;
   // Last, so that it goes first: the engine has ended before anything else of the App goes.
   EngineLink engine;
 };

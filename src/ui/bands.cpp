@@ -29,15 +29,15 @@ void change_band(App& app, std::size_t i, double span, double centre) {
   app.status_line = "Banda " + std::string(BANDS[i].band_name);
 }
 
-double band_change_centre(const App& app, const FrameValues& frame) {
+double band_change_centre(const App& app, const FrameInputs& frame) {
   return app.engine.caught_up(frame.starts_taken) ? frame.centre : app.settings.lo_hz;
 }
 
-void go_to_band_start(App& app, const FrameValues& frame) {
+void go_to_band_start(App& app, const FrameInputs& frame) {
   go_to_band_start(app, frame, app.settings.rx_hz);
 }
 
-void go_to_band_start(App& app, const FrameValues& frame, double decide_hz) {
+void go_to_band_start(App& app, const FrameInputs& frame, double decide_hz) {
   const double rx = decide_hz;
   std::optional<double> start;
   double s = 0.0;

@@ -38,13 +38,13 @@ void change_band(App& app, std::size_t i, double span, double centre);
 
 // The centre a band change starts from: the frame's, or the centre last asked for (`lo_hz`)
 // while a retune is still on its way and the frame shows the slice being left.
-double band_change_centre(const App& app, const FrameValues& frame);
+double band_change_centre(const App& app, const FrameInputs& frame);
 
 // Tunes to 500 Hz above the start of the band of the selected plan that holds the receive
 // frequency; nothing when none does.
-void go_to_band_start(App& app, const FrameValues& frame);
+void go_to_band_start(App& app, const FrameInputs& frame);
 // The same, with the band decided by `decide_hz` instead of the receive frequency.
-void go_to_band_start(App& app, const FrameValues& frame, double decide_hz);
+void go_to_band_start(App& app, const FrameInputs& frame, double decide_hz);
 
 // Whether the band change may be offered, and why not.
 enum class BandChange { Available, FixedCentre, PerseusNotRunning };

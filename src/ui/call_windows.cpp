@@ -64,7 +64,7 @@ void open_tune_box(App& app) {
   app.windows.tune_open = true;
 }
 
-TuneResult tune_from_text(App& app, const FrameValues& frame) {
+TuneResult tune_from_text(App& app, const FrameInputs& frame) {
   const std::optional<double> khz = parse_tune_khz(app.call_windows.tune_text);
   if (!khz) return TuneResult::Ignored;
   const double f = *khz * 1000.0;

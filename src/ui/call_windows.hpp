@@ -42,7 +42,7 @@ enum class TuneResult { Ignored, Tuned, OutOfBand };
 
 // The tune box's request on `tune_text`: tuned (and the view centred on it) when it lies inside
 // the received slice, else the message on the status line.
-TuneResult tune_from_text(App& app, const FrameValues& frame);
+TuneResult tune_from_text(App& app, const FrameInputs& frame);
 
 inline constexpr std::string_view CALL_LIST_TITLE = "Lista nominativi";
 inline constexpr std::string_view WATCH_LIST_TITLE = "Lista di controllo";

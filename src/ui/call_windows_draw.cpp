@@ -74,7 +74,7 @@ std::optional<double> call_grid(App& app, const std::vector<CallEntry>& calls) {
 
 }  // namespace
 
-void tune_window(App& app, const FrameValues& frame) {
+void tune_window(App& app, const FrameInputs& frame) {
   bool open = true;
   bool tuned = false;
   ImGui::SetNextWindowPos(TUNE_PLACE, ImGuiCond_FirstUseEver);
@@ -104,7 +104,7 @@ void tune_window(App& app, const FrameValues& frame) {
   app.windows.tune_open = open;
 }
 
-void call_list_window(App& app, const FrameValues& frame) {
+void call_list_window(App& app, const FrameInputs& frame) {
   std::vector<CallEntry> calls =
       app.engine.engine_state.with([](const EngineState& s) { return s.calls; });
   sort_calls_for_list(calls, app.call_windows.call_sort_column);

@@ -15,17 +15,12 @@ constexpr float TEXT_FONT_SIZE = 14.0f;
 
 }  // namespace
 
-void decoded_text_panel(App& app) {
+void decoded_text_panel(App& app, const FrameInputs& frame) {
   const Settings& settings = app.settings;
   const DecodedTextColours colours = decoded_text_colours(settings.dark_mode);
-  // Only the chosen decoder is copied: the engine waits while the lock is held.
-  const std::optional<DecoderSnapshot> chosen =
-      app.engine.engine_state.with([&](const EngineState& s) -> std::optional<DecoderSnapshot> {
-        const std::optional<std::size_t> i =
-            chosen_decoder(s.decoders, settings.rx_hz, settings.filter_bw);
-        if (!i) return std::nullopt;
-        return s.decoders[*i];
-      });
+  const std::optional<std::size_t> i =
+      chosen_decoder(frame.decoders, settings.rx_hz, settings.filter_bw);
+  const DecoderSnapshot* chosen = i ? &frame.decoders[*i] : nullptr;
 
   if (!chosen) {
     ImGui::Dummy(ImVec2(0.0f, 4.0f));

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "ui/app.hpp"
+#include "ui/central/pictures.hpp"
+#include "ui/frame_inputs.hpp"
 #include "ui/keys.hpp"
 #include "ui/panels.hpp"
 #include "ui/params.hpp"
@@ -18,15 +20,6 @@ namespace {
 
 constexpr float TEXT_PANEL_MIN_HEIGHT = 48.0f;
 constexpr float SPLITTER_HEIGHT = 5.0f;
-
-// What the frame reads of the engine's state at its start, in one hold.
-struct FrameStart {
-  double span = 0.0;
-  double centre = 0.0;
-  std::uint64_t starts_taken = 0;
-  bool source_started = false;
-  std::uint64_t recording_files = 0;
-};
 
 constexpr ImGuiWindowFlags PANEL_FLAGS =
     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
@@ -41,7 +34,7 @@ bool begin_panel(const char* id, float top, float height, ImGuiWindowFlags extra
   return ImGui::Begin(id, nullptr, PANEL_FLAGS | extra);
 }
 
-void lay_out_panels(App& app, ShellContext& shell, const FrameValues& frame) {
+void lay_out_panels(App& app, ShellContext& shell, const FrameInputs& frame) {
   const ImGuiIO& io = ImGui::GetIO();
   const ImGuiStyle& style = ImGui::GetStyle();
   const float width = io.DisplaySize.x;
@@ -82,7 +75,7 @@ void lay_out_panels(App& app, ShellContext& shell, const FrameValues& frame) {
 
   const float status_h = ImGui::GetFrameHeight() + style.WindowPadding.y * 2.0f;
   if (begin_panel("##status", display_h - status_h, status_h, ImGuiWindowFlags_NoScrollbar)) {
-    status_bar(app);
+    status_bar(app, frame);
   }
   ImGui::End();
 
@@ -106,7 +99,7 @@ void lay_out_panels(App& app, ShellContext& shell, const FrameValues& frame) {
     }
     ImGui::SetCursorScreenPos(
         ImVec2(origin.x + style.WindowPadding.x, origin.y + style.WindowPadding.y));
-    decoded_text_panel(app);
+    decoded_text_panel(app, frame);
   }
   ImGui::End();
 
@@ -116,7 +109,7 @@ void lay_out_panels(App& app, ShellContext& shell, const FrameValues& frame) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   if (begin_panel("##central", top, central_h,
                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse)) {
-    draw_central_panel(app, shell);
+    draw_central_panel(app, shell, frame);
   }
   ImGui::End();
   ImGui::PopStyleVar(2);
@@ -140,28 +133,21 @@ void while_hidden(App& app, ShellContext& shell) {
 }
 
 void update(App& app, ShellContext& shell) {
-  const FrameStart start = app.engine.engine_state.with([](const EngineState& s) {
-    return FrameStart{.span = s.sample_rate,
-                      .centre = s.centre_hz,
-                      .starts_taken = s.starts_taken,
-                      .source_started = s.source_started,
-                      .recording_files = s.recording_files};
-  });
+  // The engine is read once, with the rows that arrived for the central panel's pictures.
   const ImGuiIO& io = ImGui::GetIO();
-  FrameValues frame =
-      FrameValues::of(start.span, start.centre, axis_pixels(app.panels.central, io.DisplaySize.y));
-  frame.starts_taken = start.starts_taken;
-  frame.source_started = start.source_started;
-  frame.recording_files = start.recording_files;
+  if (!app.central_cache) app.central_cache = std::make_shared<CentralPanelCache>();
+  FrameInputs& inputs = app.frame_inputs;
+  read_frame_inputs(app.engine.engine_state, inputs, app.central_cache->rows,
+                    rows_wanted(io.DisplaySize.x));
+  inputs.axis_pixels = axis_pixels(app.panels.central, io.DisplaySize.y);
+  const FrameInputs& frame = inputs;
 
-  if (app.screenshot) screenshot_step(app, shell);
+  if (app.screenshot) screenshot_step(app, shell, frame);
 
-  // The snapshots are only needed for a key, so a frame without one copies none.
   if (!io.WantTextInput && !shell.key_presses().empty()) {
-    const std::vector<DecoderSnapshot> decoders =
-        app.engine.engine_state.with([](const EngineState& s) { return s.decoders; });
     const ShortcutKeys keys = shortcut_keys_from(shell.key_presses(), io.KeyCtrl);
-    apply_shortcut_keys(app, keys, decoders, frame, start.starts_taken, start.source_started);
+    apply_shortcut_keys(app, keys, frame.decoders, frame, frame.starts_taken,
+                        frame.source_started);
   }
 
   // The toolkit closes menus and drop-downs on Escape only with its keyboard navigation on,

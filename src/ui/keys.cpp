@@ -50,7 +50,7 @@ bool escape_pressed(std::span<const KeyPress> presses) {
 }
 
 void apply_shortcut_keys(App& app, const ShortcutKeys& keys,
-                         const std::vector<DecoderSnapshot>& decoders, const FrameValues& frame,
+                         const std::vector<DecoderSnapshot>& decoders, const FrameInputs& frame,
                          std::uint64_t starts_taken, bool source_started) {
   const double s = app.settings.rx_hz;
   const auto tune = [&](double f) {

@@ -38,7 +38,7 @@ bool escape_pressed(std::span<const KeyPress> presses);
 
 // The key table, applied in its order.
 void apply_shortcut_keys(App& app, const ShortcutKeys& keys,
-                         const std::vector<DecoderSnapshot>& decoders, const FrameValues& frame,
+                         const std::vector<DecoderSnapshot>& decoders, const FrameInputs& frame,
                          std::uint64_t starts_taken, bool source_started);
 
 }  // namespace koral

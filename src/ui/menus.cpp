@@ -14,52 +14,52 @@ namespace koral {
 
 namespace {
 
-MenuEffects exit_program(App&, const FrameValues&) { return MenuEffects{.close_window = true}; }
+MenuEffects exit_program(App&, const FrameInputs&) { return MenuEffects{.close_window = true}; }
 
-MenuEffects theme(App& app, const FrameValues&) {
+MenuEffects theme(App& app, const FrameInputs&) {
   apply_theme(app);
   return {};
 }
 
 // Takes effect at once; the setting is saved with the next automatic save.
-MenuEffects window_level(App& app, const FrameValues&) {
+MenuEffects window_level(App& app, const FrameInputs&) {
   return MenuEffects{.level = app.settings.always_on_top ? WindowLevel::AlwaysOnTop
                                                          : WindowLevel::Normal};
 }
 
-MenuEffects tune_box(App& app, const FrameValues&) {
+MenuEffects tune_box(App& app, const FrameInputs&) {
   open_tune_box(app);
   return {};
 }
 
-MenuEffects view_on_rx(App& app, const FrameValues&) {
+MenuEffects view_on_rx(App& app, const FrameInputs&) {
   go_to_rx(app.view, app.settings);
   return {};
 }
 
-MenuEffects whole_band(App& app, const FrameValues& frame) {
+MenuEffects whole_band(App& app, const FrameInputs& frame) {
   show_whole_band(app.view, frame, app.engine.caught_up(frame.starts_taken));
   return {};
 }
 
-MenuEffects blind(App& app, const FrameValues&) {
+MenuEffects blind(App& app, const FrameInputs&) {
   app.engine.params_changed = true;
   return {};
 }
 
-MenuEffects manual(App& app, const FrameValues&) { return open_manual(app, find_manual()); }
+MenuEffects manual(App& app, const FrameInputs&) { return open_manual(app, find_manual()); }
 
-MenuEffects keys_help(App& app, const FrameValues&) {
+MenuEffects keys_help(App& app, const FrameInputs&) {
   app.windows.keys_help_open = true;
   return {};
 }
 
-MenuEffects data_folder(App& app, const FrameValues&) {
+MenuEffects data_folder(App& app, const FrameInputs&) {
   (void)make_folders(app.data_dir);  // failure ignored
   return MenuEffects{.explore = app.data_dir};
 }
 
-MenuEffects about(App& app, const FrameValues&) {
+MenuEffects about(App& app, const FrameInputs&) {
   app.windows.about_open = true;
   return {};
 }
@@ -102,7 +102,7 @@ std::string menu_label(const MenuEntry& entry) {
 }
 
 std::optional<MenuEffects> choose_menu_entry(App& app, std::string_view menu,
-                                             std::string_view label, const FrameValues& frame) {
+                                             std::string_view label, const FrameInputs& frame) {
   for (const MenuEntry& e : ENTRIES) {
     if (e.menu != menu) continue;
     if (e.kind == MenuKind::Windows) {

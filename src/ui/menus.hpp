@@ -42,7 +42,7 @@ struct MenuEntry {
   std::string_view shortcut{};        // written after the label; empty: none
   bool Settings::*setting = nullptr;  // a checkbox's
   // A button's effect, or a checkbox's once its setting changed.
-  MenuEffects (*action)(App& app, const FrameValues& frame) = nullptr;
+  MenuEffects (*action)(App& app, const FrameInputs& frame) = nullptr;
 };
 
 inline constexpr std::array<std::string_view, 4> MENUS{"File", "Vista", "Comandi", "Aiuto"};
@@ -55,7 +55,7 @@ std::string menu_label(const MenuEntry& entry);
 // The entry of that menu with that label (a window's entry in "Vista" included) carried out, as
 // a click on it; nothing when there is none.
 std::optional<MenuEffects> choose_menu_entry(App& app, std::string_view menu,
-                                             std::string_view label, const FrameValues& frame);
+                                             std::string_view label, const FrameInputs& frame);
 
 // "Manuale d'uso" with the manual found for the program, if any.
 MenuEffects open_manual(App& app, const std::optional<std::filesystem::path>& manual);

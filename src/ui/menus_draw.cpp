@@ -52,7 +52,7 @@ void menu(App& app, std::string_view name, Chosen& chosen) {
 
 }  // namespace
 
-void menu_bar(App& app, ShellContext& shell, const FrameValues& frame) {
+void menu_bar(App& app, ShellContext& shell, const FrameInputs& frame) {
   if (app.logo_texture) {
     ImGui::Image(app.logo_texture->toolkit_id(), ImVec2(LOGO_SIZE, LOGO_SIZE));
   }

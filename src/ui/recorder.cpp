@@ -217,7 +217,7 @@ void carry_out_recorder(App& app, const RecorderView& view, const RecorderOutcom
   }
 }
 
-void follow_played_file(App& app, const FrameValues& frame) {
+void follow_played_file(App& app, const FrameInputs& frame) {
   const bool caught_up = app.engine.caught_up(frame.starts_taken);
   // A start after the return to the live source has worked: the file's error is old news, as
   // the engine's own error is, unless another message has taken its place meanwhile.
@@ -231,8 +231,7 @@ void follow_played_file(App& app, const FrameValues& frame) {
   }
   if (!app.playing_file || !caught_up || frame.source_started) return;
   // The live Start clears the engine's error once it succeeds; the status line keeps it.
-  const std::optional<std::string> error =
-      app.engine.engine_state.with([](const EngineState& s) { return s.error; });
+  const std::optional<std::string> error = frame.status.error;
   start_live_source(app);
   if (error) {
     app.status_line = "Errore: " + *error;
@@ -242,7 +241,7 @@ void follow_played_file(App& app, const FrameValues& frame) {
   }
 }
 
-void follow_recorded_file(App& app, const FrameValues& frame) {
+void follow_recorded_file(App& app, const FrameInputs& frame) {
   if (frame.recording_files == app.recording_files_seen) return;
   app.recording_files_seen = frame.recording_files;
   std::string path =

@@ -108,12 +108,12 @@ void carry_out_recorder(App& app, const RecorderView& view, const RecorderOutcom
 // A played file whose Start the engine has taken (as the frame's start saw it) and failed: its
 // error stays on the status line, the player forgets the file and the live source starts
 // again; the error goes from the status line once a later start works. Every frame.
-void follow_played_file(App& app, const FrameValues& frame);
+void follow_played_file(App& app, const FrameInputs& frame);
 
 // A recording goes on in new files (a new rate or centre, the size limit): once the engine has
 // opened one (as the frame's start saw it), last_recorded names it, so that "Ultimo registrato"
 // and "Sposta/rinomina…" act on the file written last. Every frame.
-void follow_recorded_file(App& app, const FrameValues& frame);
+void follow_recorded_file(App& app, const FrameInputs& frame);
 
 inline constexpr std::string_view RECORDER_TITLE = "Registratore I/Q";
 inline constexpr float RECORDER_WIDTH = 420.0f;

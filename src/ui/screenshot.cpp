@@ -60,13 +60,12 @@ Status write_screenshot(const std::filesystem::path& path, const RgbaImage& imag
       path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void screenshot_step(App& app, ShellContext& shell) {
+void screenshot_step(App& app, ShellContext& shell, const FrameInputs& frame) {
   ScreenshotState& shot = *app.screenshot;
   ++shot.frames;
-  const auto [filled, decoders] = app.engine.engine_state.with([](const EngineState& s) {
-    return std::pair<std::uint64_t, std::size_t>(s.waterfall_filled, s.decoders.size());
-  });
-  if (screenshot_frame_counts(shot.frames, filled, decoders)) ++shot.counted_frames;
+  if (screenshot_frame_counts(shot.frames, frame.ring_filled, frame.decoders.size())) {
+    ++shot.counted_frames;
+  }
   if (shot.counted_frames >= SCREENSHOT_COUNTED_FRAMES && !shot.requested) {
     shot.requested = true;
     shell.request_capture(screenshot_request(shot.image_slot));

@@ -14,6 +14,8 @@
 
 namespace koral {
 
+struct FrameInputs;  // ui/frame_inputs.hpp
+
 // Holds at most one captured picture, between the shell's delivery and the frame.
 using ImageSlot = Shared<std::optional<RgbaImage>>;
 
@@ -46,6 +48,6 @@ Status write_screenshot(const std::filesystem::path& path, const RgbaImage& imag
 
 struct App;
 // The screenshot step of a frame: count, request once, write what was delivered, close.
-void screenshot_step(App& app, ShellContext& shell);
+void screenshot_step(App& app, ShellContext& shell, const FrameInputs& frame);
 
 }  // namespace koral

@@ -201,7 +201,7 @@ void operator_tab(App& app) {
 
 }  // namespace
 
-void settings_window(App& app, const FrameValues& /*frame*/) {
+void settings_window(App& app, const FrameInputs& /*frame*/) {
   take_found_devices(app.settings_dialog);
   // The names as they were at the start of the frame: a refresh shows from the next one.
   const DeviceLists lists = app.settings_dialog.device_lists.value_or(DeviceLists{});

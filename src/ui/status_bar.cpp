@@ -26,7 +26,7 @@ StatusColours status_colours(bool dark_mode) { return dark_mode ? DARK : LIGHT; 
 
 bool message_is_fresh(MonoTime given, MonoTime now) { return now - given < FRESH_MESSAGE; }
 
-StatusRow status_bar_items(const EngineState& s, const StatusColours& colours,
+StatusRow status_bar_items(const FrameInputs& frame, const StatusColours& colours,
                            std::optional<double> hover_hz, const StatusMessage& message) {
   StatusRow out;
   std::vector<StatusPiece>& row = out.pieces;
@@ -36,16 +36,17 @@ StatusRow status_bar_items(const EngineState& s, const StatusColours& colours,
     row.push_back(StatusPiece{.text = std::move(text), .colour = colour});
   };
 
+  const EngineStatus& s = frame.status;
   if (s.error) {
     item(std::string(STATUS_ERROR_PREFIX) + *s.error, colours.error);
   } else {
     item(s.status, s.receiving ? colours.receiving : colours.waiting);
   }
   item(s.source_label);
-  const double half = s.sample_rate / 2.0;
-  item("Banda ricevuta " + format_khz(s.centre_hz - half) + "\u2013" +
-       format_khz(s.centre_hz + half) + " kHz");
-  item("Decoder: " + std::to_string(s.decoders.size()));
+  const double half = frame.span / 2.0;
+  item("Banda ricevuta " + format_khz(frame.centre - half) + "\u2013" +
+       format_khz(frame.centre + half) + " kHz");
+  item("Decoder: " + std::to_string(frame.decoders.size()));
   const int load = saturate_round<int>(static_cast<double>(s.dsp_load) * 100.0);
   item("CPU " + std::to_string(load) + "%",
        load > LOAD_HIGH_ABOVE_PERCENT ? colours.load_high : colours.load);

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine_state.hpp"
+#include "ui/frame_inputs.hpp"
 #include "engine/pacing.hpp"
 #include "ui/colour.hpp"
 
@@ -68,9 +68,9 @@ inline constexpr std::size_t BAND_PIECE = 4;
 inline constexpr std::size_t DECODERS_PIECE = 6;
 inline constexpr std::size_t LOAD_PIECE = 8;
 
-// The row from the state as the engine published it; read under its lock. The last item is a
-// fresh message, else the pointer's frequency, else the message, else the hint.
-StatusRow status_bar_items(const EngineState& state, const StatusColours& colours,
+// The row from the frame's copy of the engine's state. The last item is a fresh message, else
+// the pointer's frequency, else the message, else the hint.
+StatusRow status_bar_items(const FrameInputs& frame, const StatusColours& colours,
                            std::optional<double> hover_hz, const StatusMessage& message);
 
 // A text's width on the row.

@@ -43,11 +43,11 @@ std::string_view label_filter_text(LabelFilter filter) {
   return LABEL_FILTER_ITEMS[0].closed;
 }
 
-void step_rx(App& app, double d, const FrameValues& frame) {
+void step_rx(App& app, double d, const FrameInputs& frame) {
   app.engine.params_changed |= tune_to(app.settings, app.view, app.settings.rx_hz + d, frame);
 }
 
-void apply_toolbar(App& app, const ToolbarActions& a, const FrameValues& frame) {
+void apply_toolbar(App& app, const ToolbarActions& a, const FrameInputs& frame) {
   Settings& s = app.settings;
   bool engine_changed = false;
   if (a.start_stop) {

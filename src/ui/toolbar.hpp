@@ -82,10 +82,10 @@ ToolbarActions toggled(bool Settings::*setting);
 
 // Carries out the frame's actions, the toggles first; the engine's parameters are pushed once at
 // the end when a toggle that reaches the engine or the filter changed (at once for start/stop).
-void apply_toolbar(App& app, const ToolbarActions& actions, const FrameValues& frame);
+void apply_toolbar(App& app, const ToolbarActions& actions, const FrameInputs& frame);
 
 // Moves the receive frequency by d Hz within the received slice; the view follows.
-void step_rx(App& app, double d, const FrameValues& frame);
+void step_rx(App& app, double d, const FrameInputs& frame);
 
 inline constexpr double RX_STEP_HZ = 1000.0;
 inline constexpr float FILTER_DRAG_HZ_PER_POINT = 2.0f;

@@ -48,7 +48,7 @@ constexpr const char* WIDEST_FILTER = "700 Hz";
 
 }  // namespace
 
-void toolbar(App& app, const FrameValues& frame) {
+void toolbar(App& app, const FrameInputs& frame) {
   const Settings& s = app.settings;
   ToolbarActions act;
   const ImGuiStyle& style = ImGui::GetStyle();

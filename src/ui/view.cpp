@@ -6,14 +6,6 @@
 
 namespace koral {
 
-FrameValues FrameValues::of(double span, double centre, float axis_pixels) {
-  return FrameValues{.span = span,
-                     .centre = centre,
-                     .lo = centre - span / 2.0,
-                     .hi = centre + span / 2.0,
-                     .axis_pixels = axis_pixels};
-}
-
 float axis_pixels(std::optional<float> measured_central_height, float content_height) {
   if (measured_central_height) return *measured_central_height;
   return std::max(content_height - 190.0f, 200.0f);
@@ -60,14 +52,14 @@ void follow_view(View& view, const Settings& settings, float axis_pixels) {
   }
 }
 
-bool tune_to(Settings& settings, View& view, double f, const FrameValues& frame) {
+bool tune_to(Settings& settings, View& view, double f, const FrameInputs& frame) {
   const double before = settings.rx_hz;
   settings.rx_hz = std::clamp(f, frame.lo, frame.hi);
   follow_view(view, settings, frame.axis_pixels);
   return settings.rx_hz != before;
 }
 
-void zoom_view(View& view, double factor, const FrameValues& frame, bool caught_up) {
+void zoom_view(View& view, double factor, const FrameInputs& frame, bool caught_up) {
   const double upper = frame.span / std::max(static_cast<double>(frame.axis_pixels), 50.0);
   view.view_hz_per_px = std::min(upper, std::max(1.0, view.view_hz_per_px * factor));
   // While a start is on its way the slice is the old one; the panel clamps once the new one is
@@ -75,7 +67,7 @@ void zoom_view(View& view, double factor, const FrameValues& frame, bool caught_
   if (caught_up) clamp_view(view, frame.span, frame.centre, frame.axis_pixels);
 }
 
-void show_whole_band(View& view, const FrameValues& frame, bool caught_up) {
+void show_whole_band(View& view, const FrameInputs& frame, bool caught_up) {
   view.view_hz_per_px = WHOLE_BAND_HZ_PER_PX;
   view.view_center_hz = frame.centre;
   if (caught_up) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "ui/frame_inputs.hpp"
+
 namespace koral {
 
 struct Settings;
@@ -20,24 +22,6 @@ struct View {
   bool view_centred = false;
   std::optional<DragMode> drag_mode{};
   std::optional<double> hover_hz{};  // the frequency under the pointer
-};
-
-// The values a frame takes from the engine's state at its start.
-struct FrameValues {
-  double span = 0.0;         // the received slice's width, Hz
-  double centre = 0.0;       // its centre, Hz
-  double lo = 0.0;           // centre - span/2
-  double hi = 0.0;           // centre + span/2
-  float axis_pixels = 0.0f;  // O: points of the waterfall's frequency axis
-  // What the engine reported of the Start commands: how many it has taken, and whether the
-  // last one it took succeeded. The band change is offered only when both say so.
-  std::uint64_t starts_taken = 0;
-  bool source_started = false;
-  // Recording files the engine has opened so far; when it moves, the last recorded file is the
-  // one it names now.
-  std::uint64_t recording_files = 0;
-
-  static FrameValues of(double span, double centre, float axis_pixels);
 };
 
 // O: the waterfall panel's height measured in the previous frame; before the first layout
@@ -60,14 +44,14 @@ void follow_view(View& view, const Settings& settings, float axis_pixels);
 
 // The receive frequency := f within the slice, and the view follows; whether the receive
 // frequency moved (the engine reads it).
-bool tune_to(Settings& settings, View& view, double f, const FrameValues& frame);
+bool tune_to(Settings& settings, View& view, double f, const FrameInputs& frame);
 
 // Zoom by a factor (2/3 in, 1.5 out) within its bounds, then clamp_view once the engine has
 // taken the last start (`caught_up`).
-void zoom_view(View& view, double factor, const FrameValues& frame, bool caught_up);
+void zoom_view(View& view, double factor, const FrameInputs& frame, bool caught_up);
 
 // "Tutta la banda", "Mostra tutta la banda": the widest zoom, centred on the slice.
-void show_whole_band(View& view, const FrameValues& frame, bool caught_up);
+void show_whole_band(View& view, const FrameInputs& frame, bool caught_up);
 
 // "Vai a RX" and the Home key: the view centred on the receive frequency.
 void go_to_rx(View& view, const Settings& settings);

@@ -34,7 +34,7 @@ struct SecondaryWindow {
   // What its menu entry does; nullptr: it sets the open flag.
   void (*open_window)(App& app);
   // Draws the window and carries out what it asked for.
-  void (*draw)(App& app, const FrameValues& frame);
+  void (*draw)(App& app, const FrameInputs& frame);
 };
 
 std::span<const SecondaryWindow> secondary_windows();
@@ -43,13 +43,13 @@ std::span<const SecondaryWindow> secondary_windows();
 void open_secondary_window(App& app, const SecondaryWindow& window);
 
 // "Impostazioni".
-void settings_window(App& app, const FrameValues& frame);
+void settings_window(App& app, const FrameInputs& frame);
 // "Impostazioni cascata".
 void waterfall_settings_window(App& app);
 // "Sintonizza a frequenza".
-void tune_window(App& app, const FrameValues& frame);
+void tune_window(App& app, const FrameInputs& frame);
 // "Lista nominativi".
-void call_list_window(App& app, const FrameValues& frame);
+void call_list_window(App& app, const FrameInputs& frame);
 // "Lista di controllo".
 void watch_list_window(App& app);
 // "Registratore I/Q".

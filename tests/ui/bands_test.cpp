@@ -42,11 +42,11 @@ TEST(ChangeBand, MovesTheCentreTheReceiveFrequencyAndTheView) {
 TEST(ChangeBand, TwoChangesWithinOneEnginePassStartFromTheCentreLastAskedFor) {
   struct Case {
     const char* name;
-    std::function<void(App&, const FrameValues&)> change;
+    std::function<void(App&, const FrameInputs&)> change;
     double first_hz, second_hz;  // the two centres asked for
   };
   const auto keys = [](bool up) {
-    return [up](App& app, const FrameValues& frame) {
+    return [up](App& app, const FrameInputs& frame) {
       const ShortcutKeys k{.page_up = up, .page_down = !up, .ctrl = true};
       apply_shortcut_keys(app, k, {}, frame, frame.starts_taken, frame.source_started);
     };
@@ -57,7 +57,7 @@ TEST(ChangeBand, TwoChangesWithinOneEnginePassStartFromTheCentreLastAskedFor) {
       {"Ctrl+PgSu twice", keys(true), 10138400.0, 14038400.0},
       {"Ctrl+PgGiù twice", keys(false), 3538400.0, 1848400.0},
       {"the band box twice",
-       [&](App& app, const FrameValues& frame) {
+       [&](App& app, const FrameInputs& frame) {
          apply_toolbar(app, ToolbarActions{.band = box_bands[box_choice++]}, frame);
        },
        21038400.0, 18106400.0},
@@ -68,7 +68,7 @@ TEST(ChangeBand, TwoChangesWithinOneEnginePassStartFromTheCentreLastAskedFor) {
     b.app.settings.source = Source::Perseus;
     b.app.settings.lo_hz = 7038400.0;
     b.app.settings.rx_hz = 7024180.0;
-    FrameValues frame = FrameValues::of(96000.0, 7038400.0, 600.0f);
+    FrameInputs frame = FrameInputs::of(96000.0, 7038400.0, 600.0f);
     frame.source_started = true;
     c.change(b.app, frame);
     c.change(b.app, frame);  // the engine's state has not moved
@@ -111,7 +111,7 @@ TEST(GoToBandStart, TunesJustAboveTheStartOfTheBandThatHoldsTheReceiveFrequency)
     b.app.settings.band_plan = c.plan;
     b.app.settings.rx_hz = c.rx;
     b.app.view.view_center_hz = c.rx;
-    go_to_band_start(b.app, FrameValues::of(96000.0, c.centre, 600.0f));
+    go_to_band_start(b.app, FrameInputs::of(96000.0, c.centre, 600.0f));
     EXPECT_EQ(b.app.settings.rx_hz, c.expected);
   }
 }

@@ -91,7 +91,7 @@ class TuneBox : public testing::Test {
  protected:
   test::BareApp b;
   // 96 kHz around 7030 kHz; the view 9000 Hz wide around 7024.18 kHz.
-  const FrameValues frame = FrameValues::of(96000.0, 7030000.0, 600.0f);
+  const FrameInputs frame = FrameInputs::of(96000.0, 7030000.0, 600.0f);
 
   TuneBox() {
     b.app.view.view_hz_per_px = 15.0;

@@ -168,7 +168,9 @@ class DecodedTextPanel : public testing::Test {
       ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
       ImGui::SetNextWindowSize(ImVec2(400.0f, 96.0f));
       ImGui::Begin("##decoded", nullptr, ImGuiWindowFlags_NoTitleBar);
-      decoded_text_panel(b.app);
+      FrameInputs inputs;
+      b.app.engine.engine_state.with([&](const EngineState& s) { copy_frame_inputs(s, inputs); });
+      decoded_text_panel(b.app, inputs);
       ImGui::End();
     });
   }

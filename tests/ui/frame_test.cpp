@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/image/png.hpp"
+#include "platform/shared.hpp"
 #include "support/gui/fake_shell.hpp"
 #include "support/no_sound_server.hpp"
 #include "support/temp_dir.hpp"
@@ -109,6 +111,50 @@ TEST_F(FrameTest, AScreenshotThatCannotBeWrittenStillClosesAndIsReportedAsFailed
   EXPECT_TRUE(shell.close_requested);
   EXPECT_EQ(app->screenshot->written, false);
   EXPECT_FALSE(std::filesystem::exists(dir / "shot.txt"));
+}
+
+int& frame_holds() {
+  static int holds = 0;
+  return holds;
+}
+
+// The toolbar, the keys, the status bar, the decoded text and the central panel see one moment
+// of the engine: the frame takes the engine state's lock once, at its start, however many
+// decoders there are and whether a key was pressed.
+TEST_F(FrameTest, AFrameHoldsTheEnginesLockOnceForAllItsPanels) {
+  std::unique_ptr<App> app = make_app(
+      shell, AppOptions{.data_dir = dir.path(),
+                        .open_source = [](const StartParams&) -> Result<OpenedSource> {
+                          return Failure{"nessuna sorgente"};
+                        }});
+  const auto limit = std::chrono::steady_clock::now() + 10s;
+  while (!app->engine.caught_up(app->engine.engine_state.with(
+             [](const EngineState& s) { return s.starts_taken; })) &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(2ms);
+  }
+  app->engine.engine_state.with([&](EngineState& s) {
+    DecoderSnapshot d;
+    d.freq_hz = app->settings.rx_hz;
+    d.best_call = "QX7MZT";
+    d.verified = true;
+    s.decoders = {d, d};
+    s.decoders[1].freq_hz += 900.0;
+  });
+  frame(*app);
+  const struct {
+    const char* name;
+    std::vector<KeyPress> keys;
+  } cases[] = {{"no input", {}}, {"a key", {KeyPress{.key = ShellKey::Home}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell.keys = c.keys;
+    frame_holds() = 0;
+    observe_holds_on_this_thread([](std::chrono::steady_clock::duration) { ++frame_holds(); });
+    frame(*app);
+    observe_holds_on_this_thread(nullptr);
+    EXPECT_EQ(frame_holds(), 1);
+  }
 }
 
 }  // namespace

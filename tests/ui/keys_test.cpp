@@ -49,7 +49,7 @@ void run_case(const KeyCase& c) {
   test::BareApp b;
   b.app.view.view_center_hz = S;
   if (c.setup) c.setup(b);
-  const FrameValues frame = FrameValues::of(96000.0, c.centre, 600.0f);
+  const FrameInputs frame = FrameInputs::of(96000.0, c.centre, 600.0f);
   if (c.perseus_running) b.app.settings.source = Source::Perseus;
   apply_shortcut_keys(b.app, c.keys, c.decoders, frame, b.app.engine.last_start_sent,
                       c.perseus_running);

@@ -14,7 +14,7 @@ namespace {
 constexpr double CENTRE = 7030000.0;
 constexpr double SPAN = 96000.0;
 constexpr float AXIS = 600.0f;
-const FrameValues FRAME = FrameValues::of(SPAN, CENTRE, AXIS);
+const FrameInputs FRAME = FrameInputs::of(SPAN, CENTRE, AXIS);
 
 struct EntryCase {
   const char* name;

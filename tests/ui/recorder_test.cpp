@@ -219,13 +219,10 @@ struct Recorder : testing::Test {
   void state(F&& f) {
     b.app.engine.engine_state.with(std::forward<F>(f));
   }
-  // The frame's start as update() takes it from the engine's state.
+  // The frame's inputs as update() takes them from the engine's state.
   void follow() {
-    FrameValues frame = FrameValues::of(96000.0, 7030000.0, 600.0f);
-    state([&](const EngineState& s) {
-      frame.starts_taken = s.starts_taken;
-      frame.source_started = s.source_started;
-    });
+    FrameInputs frame = FrameInputs::of(96000.0, 7030000.0, 600.0f);
+    state([&](const EngineState& s) { copy_frame_inputs(s, frame); });
     follow_played_file(b.app, frame);
   }
   void act(RecorderAction action, const UtcDateTime& now = MARCH_5) {

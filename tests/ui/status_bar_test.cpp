@@ -43,6 +43,14 @@ EngineState receiving_demo() {
   return s;
 }
 
+// The row as the frame lays it out: from its copy of the engine's state.
+StatusRow row_of(const EngineState& s, const StatusColours& colours, std::optional<double> hover,
+                 const StatusMessage& message) {
+  FrameInputs frame;
+  copy_frame_inputs(s, frame);
+  return status_bar_items(frame, colours, hover, message);
+}
+
 TEST(StatusBar, TheWholeRowWithItsColoursAndSeparators) {
   const std::vector<StatusPiece> expected = {
       text("In ricezione", rgb(90, 210, 110)),
@@ -57,14 +65,14 @@ TEST(StatusBar, TheWholeRowWithItsColoursAndSeparators) {
       SEP,
       text("Rotella: scorri la banda \u00b7 Ctrl+rotella: zoom \u00b7 rotella sulla scala: filtro"),
   };
-  EXPECT_EQ(status_bar_items(receiving_demo(), DARK, std::nullopt, {}).pieces, expected);
+  EXPECT_EQ(row_of(receiving_demo(), DARK, std::nullopt, {}).pieces, expected);
 
   // Every optional item shown: the audio problem and the recording, each after a separator.
   EngineState s = receiving_demo();
   s.audio_ok = false;
   s.recording = RecordingInfo{.file_name = "IQ_20240305_070809.wav", .seconds = 12.6};
   const std::vector<StatusPiece> all =
-      status_bar_items(s, DARK, std::nullopt, {.text = "Banda 40 m"}).pieces;
+      row_of(s, DARK, std::nullopt, {.text = "Banda 40 m"}).pieces;
   const std::vector<StatusPiece> tail(all.begin() + 8, all.end());
   EXPECT_EQ(tail, (std::vector<StatusPiece>{text("CPU 12%", rgb(140, 140, 140)), SEP,
                                             text("Audio non disponibile", rgb(240, 170, 60)), SEP,
@@ -120,7 +128,7 @@ TEST(StatusBar, EachItemAsTheStateSays) {
     EngineState s = receiving_demo();
     if (c.change) c.change(s);
     const std::vector<StatusPiece> row =
-        status_bar_items(s, status_colours(c.dark), std::nullopt, {}).pieces;
+        row_of(s, status_colours(c.dark), std::nullopt, {}).pieces;
     ASSERT_LT(c.index, row.size());
     EXPECT_EQ(row[c.index], c.expected);
   }
@@ -147,7 +155,7 @@ TEST(StatusBar, TheLastItemIsAFreshMessageThenTheCursorThenTheMessageThenTheHint
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const StatusRow row = status_bar_items(s, DARK, c.hover, c.message);
+    const StatusRow row = row_of(s, DARK, c.hover, c.message);
     EXPECT_EQ(row.last, c.last);
     EXPECT_EQ(row.pieces.back().text, c.text);
   }
@@ -177,9 +185,9 @@ TEST(StatusBar, ARowTooWideGivesUpItsLeastNeededPartsFirst) {
   EngineState s = receiving_demo();
   s.error = "Impossibile aprire il file: Permesso negato";
   const std::string message = "Percorso non utilizzabile: il nome contiene caratteri non validi";
-  const StatusRow hint = status_bar_items(s, DARK, std::nullopt, {});
-  const StatusRow cursor = status_bar_items(s, DARK, 7024180.0, {});
-  const StatusRow told = status_bar_items(s, DARK, 7024180.0, {.text = message, .fresh = true});
+  const StatusRow hint = row_of(s, DARK, std::nullopt, {});
+  const StatusRow cursor = row_of(s, DARK, 7024180.0, {});
+  const StatusRow told = row_of(s, DARK, 7024180.0, {.text = message, .fresh = true});
   const float all_but_last = width_of(hint) - seven_per_character(MOUSE_HINT) - 9.0f;
   const float source = seven_per_character("Banda dimostrativa 40 m");
   const std::string band = "Banda ricevuta 6 982.000\u20137 078.000 kHz";

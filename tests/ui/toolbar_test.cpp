@@ -15,7 +15,7 @@ namespace {
 
 constexpr double CENTRE = 7030000.0;
 constexpr double SPAN = 96000.0;
-const FrameValues FRAME = FrameValues::of(SPAN, CENTRE, 600.0f);
+const FrameInputs FRAME = FrameInputs::of(SPAN, CENTRE, 600.0f);
 
 // A marker in the engine's parameters that only a push overwrites.
 void mark_params(test::BareApp& b) {
@@ -128,7 +128,7 @@ TEST(Toolbar, ZoomButtonsStopAtTheirLimitsAndTheWholeBandShowsTheSlice) {
   EXPECT_EQ(b.app.view.view_hz_per_px, upper);
   EXPECT_EQ(b.app.view.view_center_hz, CENTRE);
   // A small axis: the upper bound takes at least 50 points.
-  apply_toolbar(b.app, {.whole_band = true}, FrameValues::of(SPAN, CENTRE, 20.0f));
+  apply_toolbar(b.app, {.whole_band = true}, FrameInputs::of(SPAN, CENTRE, 20.0f));
   EXPECT_EQ(b.app.view.view_hz_per_px, SPAN / 50.0);
 }
 
@@ -136,7 +136,7 @@ TEST(Toolbar, TheBandBoxActsOnlyWhileThePerseusRuns) {
   const ToolbarActions twenty{.band = 4};
   test::BareApp b;
   b.app.settings.source = Source::Perseus;
-  FrameValues frame = FRAME;
+  FrameInputs frame = FRAME;
   frame.starts_taken = b.app.engine.last_start_sent;
   frame.source_started = false;  // stored as the source, but its start failed
   apply_toolbar(b.app, twenty, frame);

@@ -61,7 +61,7 @@ TEST(FollowView, MovesOnlyWhenTheReceiveFrequencyLeavesTheInnerNinetyPercent) {
 }
 
 TEST(TuneTo, TunesWithinTheSliceAndSaysWhetherTheReceiveFrequencyMoved) {
-  const FrameValues frame = FrameValues::of(96000.0, 7030000.0, 600.0f);
+  const FrameInputs frame = FrameInputs::of(96000.0, 7030000.0, 600.0f);
   const struct {
     const char* name;
     double f;
@@ -90,7 +90,7 @@ TEST(AxisPixels, IsTheMeasuredPanelHeightOnceThereIsOne) {
 }
 
 TEST(ZoomView, StopsAtOneHertzPerPointAndAtTheWholeSlice) {
-  const FrameValues frame = FrameValues::of(96000.0, 7030000.0, 600.0f);
+  const FrameInputs frame = FrameInputs::of(96000.0, 7030000.0, 600.0f);
   View v{.view_center_hz = 7030000.0, .view_hz_per_px = 1.2};
   zoom_view(v, ZOOM_IN, frame, true);
   EXPECT_EQ(v.view_hz_per_px, 1.0);
@@ -116,7 +116,7 @@ namespace {
 // The slice of a frame whose start is on its way is the old one: zooming keeps its view for the
 // panel to clamp once the new slice is published.
 TEST(ZoomView, WaitsForTheEngineBeforeClampingAgainstTheSlice) {
-  const FrameValues frame = FrameValues::of(96000.0, 7030000.0, 600.0f);
+  const FrameInputs frame = FrameInputs::of(96000.0, 7030000.0, 600.0f);
   View v{.view_center_hz = 14060000.0};  // the receive frequency of the band asked for
   zoom_view(v, ZOOM_IN, frame, false);
   EXPECT_EQ(v.view_hz_per_px, 10.0);

@@ -26,7 +26,7 @@
 namespace koral {
 namespace {
 
-const FrameValues BAND = FrameValues::of(96000.0, 7030000.0, 600.0f);
+const FrameInputs BAND = FrameInputs::of(96000.0, 7030000.0, 600.0f);
 
 // One window drawn alone on a bare application, whose sent commands can be read back.
 class WindowFrame : public testing::Test {

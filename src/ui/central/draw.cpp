@@ -24,45 +24,6 @@ namespace koral {
 
 namespace {
 
-// What the panel copies of the engine's state in its first hold, with the rows that arrived.
-struct StateCopy {
-  Slice slice{};
-  double hz_per_bin = 0.0;
-  std::uint64_t bins = 0;
-  std::uint64_t ring_rows = 0;
-  std::uint64_t filled = 0;
-  float noise_floor_db = 0.0f;
-  std::uint64_t starts_taken = 0;
-  bool rows_copied = false;
-};
-
-StateCopy copy_state(App& app, RingCopy& rows, std::uint64_t wanted) {
-  const auto take = [&] {
-    return app.engine.engine_state.with([&](const EngineState& s) {
-      StateCopy c;
-      c.slice = Slice{.span = s.sample_rate,
-                      .centre = s.centre_hz,
-                      .lo = s.centre_hz - s.sample_rate / 2.0,
-                      .hi = s.centre_hz + s.sample_rate / 2.0};
-      c.hz_per_bin = s.hz_per_bin;
-      c.bins = s.waterfall_width;
-      c.ring_rows = s.waterfall_rows;
-      c.filled = s.waterfall_filled;
-      c.noise_floor_db = s.noise_floor_db;
-      c.starts_taken = s.starts_taken;
-      c.rows_copied = sync_ring_copy(rows, s, wanted);
-      return c;
-    });
-  };
-  StateCopy c = take();
-  if (!c.rows_copied) {
-    // A ring of a new width: the copy grows outside the lock, then takes the rows.
-    prepare_ring_copy(rows, c.bins, c.ring_rows);
-    c = take();
-  }
-  return c;
-}
-
 ImVec2 vec(Point p) { return ImVec2(p.x, p.y); }
 
 struct SizedFont {
@@ -324,7 +285,7 @@ TickLabelMetrics tick_label_metrics(ImFont* font, float size, std::string_view l
   return m;
 }
 
-void draw_central_panel(App& app, ShellContext& shell) {
+void draw_central_panel(App& app, ShellContext& shell, const FrameInputs& frame) {
   if (!app.central_cache) app.central_cache = std::make_shared<CentralPanelCache>();
   CentralPanelCache& cache = *app.central_cache;
 
@@ -334,28 +295,24 @@ void draw_central_panel(App& app, ShellContext& shell) {
   const ImVec2 size(std::max(avail.x, 1.0f), std::max(avail.y, 1.0f));
   const Rect region{origin.x, origin.y, origin.x + size.x, origin.y + size.y};
   const float panel_h = size.y;
-  const auto width =
-      saturate_trunc<std::uint32_t>(std::max(region.x1 - RIGHT_OF_WATERFALL - region.x0, 1.0f));
+  const std::uint32_t width = waterfall_columns(region.x1 - region.x0);
   const auto height = saturate_trunc<std::uint32_t>(panel_h);
-
-  // The slice and the rows that arrived, in one hold; then the decoders.
-  const StateCopy c =
-      copy_state(app, cache.rows, std::max<std::uint64_t>(width, OVERVIEW_RING_ROWS));
-  app.engine.engine_state.with([&](const EngineState& s) { cache.decoders = s.decoders; });
-  anchor_labels(cache.anchors, cache.decoders, c.hz_per_bin, cache.rows.resets, cache.shown_hz);
+  const Slice slice = frame.slice();
+  const std::vector<DecoderSnapshot>& decoders = frame.decoders;
+  anchor_labels(cache.anchors, decoders, frame.hz_per_bin, cache.rows.resets, cache.shown_hz);
 
   // Read: the whole panel is one interaction item; which area a press belongs to is the
   // panel's.
-  const bool caught_up = app.engine.caught_up(c.starts_taken);
+  const bool caught_up = app.engine.caught_up(frame.starts_taken);
   CentralEdit edit = edit_of(app);
-  settle_view(edit, c.slice, c.bins != 0, caught_up, panel_h);
-  const CentralLayout shown = central_layout(region, edit.view_center_hz, edit.hz_per_px, c.slice);
+  settle_view(edit, slice, frame.ring_width != 0, caught_up, panel_h);
+  const CentralLayout shown = central_layout(region, edit.view_center_hz, edit.hz_per_px, slice);
   ImGui::SetCursorScreenPos(origin);
   const bool released = ImGui::InvisibleButton("##central", size);
   const PointerInput in = read_pointer(shown, released);
 
   // Decide: every rule of the mouse, on the labels the last frame painted.
-  central_step(edit, shown, in, cache.decoders, cache.label_column.labels, caught_up);
+  central_step(edit, shown, in, decoders, cache.label_column.labels, caught_up);
   apply_edit(app, edit);
 
   // Lay out, once, for the view that results.
@@ -370,7 +327,7 @@ void draw_central_panel(App& app, ShellContext& shell) {
     return tick_label_metrics(tick_font.font, tick_font.size, label);
   };
   const WaterfallAreaLayout waterfall_area =
-      lay_out_waterfall_area(g, s.rx_hz, s.filter_bw, c.filled != 0, measure);
+      lay_out_waterfall_area(g, s.rx_hz, s.filter_bw, frame.ring_filled != 0, measure);
   std::optional<float> pointer_y;
   if (in.hover) {
     const PanelArea a = area_at(g, *in.hover);
@@ -383,7 +340,7 @@ void draw_central_panel(App& app, ShellContext& shell) {
                              .rel_scale = s.rel_scale,
                              .pointer_y = pointer_y},
                 measure, measure_tick);
-  lay_out_label_column(cache.label_column, cache.decoders, g,
+  lay_out_label_column(cache.label_column, decoders, g,
                        LabelOptions{.filter = s.label_filter,
                                     .show599 = s.show599,
                                     .dark_mode = s.dark_mode,
@@ -391,18 +348,18 @@ void draw_central_panel(App& app, ShellContext& shell) {
                                     .filter_bw = s.filter_bw,
                                     .shown_hz = cache.shown_hz},
                        in.hover, measure);
-  lay_out_strip(cache.strip, g, cache.decoders, s.rx_hz, measure);
+  lay_out_strip(cache.strip, g, decoders, s.rx_hz, measure);
 
-  // The pictures, from the copied rows.
-  if (c.rows_copied) {
+  // The pictures, from the rows the frame copied.
+  if (frame.rows_copied) {
     update_waterfall(shell, app.waterfall_texture, cache,
                      WaterfallUpdate{.width = width,
                                      .height = height,
                                      .inputs = PictureInputs{.view_center_hz = g.view_center_hz,
                                                              .hz_per_px = g.hz_per_px,
-                                                             .low_edge_hz = c.slice.lo,
-                                                             .hz_per_bin = c.hz_per_bin,
-                                                             .noise_floor_db = c.noise_floor_db,
+                                                             .low_edge_hz = slice.lo,
+                                                             .hz_per_bin = frame.hz_per_bin,
+                                                             .noise_floor_db = frame.noise_floor_db,
                                                              .brightness = s.brightness,
                                                              .contrast = s.contrast,
                                                              .gamma = s.gamma}});
@@ -412,7 +369,7 @@ void draw_central_panel(App& app, ShellContext& shell) {
     app.palette_timer = now;
     const auto strip_h = saturate_trunc<std::uint32_t>(std::max(g.strip_picture.height(), 1.0f));
     update_overview(shell, app.overview_texture, cache, strip_h,
-                    build_palette(s.brightness, s.contrast, s.gamma, c.noise_floor_db));
+                    build_palette(s.brightness, s.contrast, s.gamma, frame.noise_floor_db));
   }
 
   // Paint.

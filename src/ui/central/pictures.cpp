@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/saturate.hpp"
 #include "ui/central/look.hpp"
 
 namespace koral {
@@ -59,6 +60,14 @@ void lay_out_strip(StripLayout& out, const CentralLayout& g,
   out.lo_text = edge;
   const Point lo_size = measure(out.lo_text, PanelFont::Small);
   out.lo_text_at = Point{c.edge_text_x, g.panel.y1 - 2.0f - lo_size.y};
+}
+
+std::uint32_t waterfall_columns(float panel_width) {
+  return saturate_trunc<std::uint32_t>(std::max(panel_width - RIGHT_OF_WATERFALL, 1.0f));
+}
+
+std::uint64_t rows_wanted(float panel_width) {
+  return std::max<std::uint64_t>(waterfall_columns(panel_width), OVERVIEW_RING_ROWS);
 }
 
 void update_waterfall(ShellContext& shell, std::optional<TextureHandle>& texture,

@@ -52,22 +52,26 @@ void lay_out_strip(StripLayout& out, const CentralLayout& g,
                    std::span<const DecoderSnapshot> decoders, double rx_hz,
                    const MeasureLabel& measure);
 
-// What the panel keeps between frames: the copy of the engine's rows, the two pictures, the
-// frame's copies of the decoder snapshots and where their labels stand, and the last frame's
+// What the panel keeps between frames: the copy of the engine's rows, the two pictures, where
+// the decoders' labels stand, and the last frame's
 // records (kept, so that their buffers are reused, and the label column for the next frame's
 // clicks).
 struct CentralPanelCache {
   RingCopy rows;
   WaterfallPicture waterfall;
   OverviewPicture overview;
-  std::vector<DecoderSnapshot> decoders;
   LabelAnchors anchors;
-  std::vector<double> shown_hz;  // where each of `decoders` is drawn
+  std::vector<double> shown_hz;  // where each of the frame's decoders is drawn
   WaterfallCacheKey waterfall_key{};  // of the picture last made
   ScaleLayout scale;
   LabelColumnLayout label_column;
   StripLayout strip;
 };
+
+// The waterfall picture's columns in a panel `panel_width` points wide, and the rows the copy
+// must hold for the panel: as many, and the strip's.
+std::uint32_t waterfall_columns(float panel_width);
+std::uint64_t rows_wanted(float panel_width);
 
 // The waterfall's inputs of one frame, besides the rows.
 struct WaterfallUpdate {

@@ -72,8 +72,8 @@ bool prepare(Dialog* dialog, std::string_view title, std::string_view accept_lab
   if (filter != nullptr && !filter->extensions.empty()) {
     const std::wstring name = wide(filter->name);
     const std::wstring pattern = pattern_of(*filter);
-    const COMDLG_FILTERSPEC spec{name.c_str(), pattern.c_str()};
-    dialog->SetFileTypes(1, &spec);
+    const COMDLG_FILTERSPEC file_type{name.c_str(), pattern.c_str()};
+    dialog->SetFileTypes(1, &file_type);
   }
   if (folder && !folder->empty()) {
     Com<IShellItem> item;

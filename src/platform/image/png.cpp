@@ -21,6 +21,24 @@ constexpr std::array<std::uint8_t, 8> PNG_SIGNATURE = {0x89, 'P', 'N', 'G', '\r'
 constexpr std::uint32_t MAX_SIDE = 16384;
 constexpr std::uint64_t MAX_PIXELS = std::uint64_t{1} << 26;
 
+// The codec grows its buffer to a data chunk's stated length before reading it, so a chunk that
+// claims more bytes than the file holds could ask for gigabytes: such a file is refused first.
+bool chunks_fit(std::span<const std::uint8_t> bytes) {
+  std::size_t at = PNG_SIGNATURE.size();
+  while (bytes.size() - at >= 8) {
+    const std::uint32_t length = (std::uint32_t{bytes[at]} << 24) |
+                                 (std::uint32_t{bytes[at + 1]} << 16) |
+                                 (std::uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+    const std::size_t rest = bytes.size() - at - 8;
+    if (length > rest || rest - length < 4) return false;  // its data and its check sum
+    const bool end = std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), "IEND");
+    if (end) return true;
+    at += 12 + std::size_t{length};
+  }
+  return true;  // what is left is too short for a chunk: the codec says so
+}
+
 std::string codec_reason() {
   const char* reason = stbi_failure_reason();
   return reason != nullptr ? reason : "errore sconosciuto";
@@ -42,6 +60,8 @@ Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
   }
   if (bytes.size() > static_cast<std::size_t>(INT_MAX))
     return Failure{"immagine PNG troppo grande"};
+  if (!chunks_fit(bytes))
+    return Failure{"immagine PNG non leggibile: un blocco va oltre la fine del file"};
   const int length = static_cast<int>(bytes.size());
   int width = 0;
   int height = 0;

@@ -96,6 +96,19 @@ TEST(Png, GreyAndColourPicturesWithoutAlphaDecodeAsOpaqueRgba) {
   EXPECT_EQ(rgb->pixels, (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 255}));
 }
 
+// A small picture whose second data chunk states 0x4000000c bytes.
+std::vector<std::uint8_t> chunk_past_the_end() {
+  std::vector<std::uint8_t> out = header_only_png(3, 1);
+  const std::vector<std::uint8_t> data{'I',  'D',  'A',  'T',  0x78, 0x9c, 0x63, 0x60,
+                                       0x68, 0xf8, 0x0f, 0x00, 0x00, 0x00, 0x00, 0x00};
+  put_u32(out, 12);
+  out.insert(out.end(), data.begin(), data.end());
+  put_u32(out, crc32(data.data(), data.size()));
+  put_u32(out, 0x4000000c);
+  out.insert(out.end(), {'I', 'D', 'A', 'T', 0x78, 0x9c, 0x02, 0x03, 0x01, 0x80});
+  return out;
+}
+
 TEST(Png, DecodingRefusesWhatIsNotAWholePng) {
   const auto good = encode_png(pattern(16, 16)).value();
   // Another format the codec could read is still not a PNG.
@@ -116,6 +129,8 @@ TEST(Png, DecodingRefusesWhatIsNotAWholePng) {
       // Header sizes that would have the codec allocate a gigabyte before any pixel is read.
       {"16000 x 16000", header_only_png(16000, 16000), "troppo grande"},
       {"a row of 20000", header_only_png(20000, 1), "troppo grande"},
+      // A data chunk that states a gigabyte in a file of a hundred bytes.
+      {"a chunk longer than the file", chunk_past_the_end(), "oltre la fine del file"},
   };
   for (const Case& c : cases) {
     const auto decoded = decode_png(c.bytes);
